@@ -1,0 +1,29 @@
+#include "core/error.h"
+
+#include <utility>
+
+namespace core {
+
+Error::Error(std::int32_t number, std::string description, std::string busName)
+    : std::runtime_error(description),
+      number_(number),
+      description_(std::move(description)),
+      busName_(std::move(busName)) {}
+
+Error InvalidArgument() { return Error(kInvalidArgument, "Invalid procedure call or argument"); }
+
+Error Overflow() { return Error(kOverflow, "Overflow"); }
+
+Error TypeMismatch() { return Error(kTypeMismatch, "Type mismatch"); }
+
+Error CannotCreateObject(const std::string& className) {
+  std::string description = "Cannot create object ";
+  description += className;
+  return Error(kCannotCreateObject, std::move(description));
+}
+
+Error EngineCallFailed(const std::string& busName, const std::string& message) {
+  return Error(kEngineCallFailed, message.empty() ? busName : message, busName);
+}
+
+}  // namespace core

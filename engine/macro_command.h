@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/velmora_server.h"
+
+// One command of the engine's macro language. Construction connects to the engine's
+// automation server and obtains a command handle; destruction frees the handle and releases
+// the server. Each failure in dealing with the engine is shown at once in a stop message box
+// with a fixed text; failures of construction, of setting Cmd and of Execute are then thrown
+// to the caller as core::Error, carrying the error of the engine call that failed. A zero
+// handle throws core::kEngineNoHandle, a false reply core::kEngineNotRun. Destruction never
+// throws.
+class CMacro {
+ public:
+  CMacro();  // Class_Initialize
+  ~CMacro();  // Class_Terminate
+  CMacro(const CMacro&) = delete;
+  CMacro& operator=(const CMacro&) = delete;
+
+  // Stores the script and loads it into the handle. The text stays stored even if loading
+  // fails.
+  void Cmd(const std::string& vData);
+  std::string Cmd() const { return mCmd; }
+  // The reply of the last Execute; empty before the first.
+  std::string Result() const { return mResult; }
+  // Runs the loaded script and makes its reply the Result; NextInResult starts again at the
+  // first field.
+  void Execute();
+  // The next "|"-separated field of Result; an empty text at and after the end (a trailing
+  // separator adds no field). Throws invalid argument before the first successful Execute,
+  // and overflow on a Result longer than 32,767 characters; it shows no message box.
+  std::string NextInResult();
+
+ private:
+  std::int32_t mHandle = 0;
+  std::string mCmd;
+  std::string mResult;
+  std::int16_t mNextPos = 0;  // 1-based character position in mResult
+  std::unique_ptr<engine::VelmoraServer> mEngine;
+};

@@ -1,0 +1,155 @@
+#include "platform/dbus_automation.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusSignature>
+#include <QDBusVariant>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "core/error.h"
+#include "platform/automation.h"
+
+namespace platform {
+namespace {
+
+constexpr char kServiceUnknown[] = "org.freedesktop.DBus.Error.ServiceUnknown";
+
+QVariant ToQVariant(const Value& value) {
+  return std::visit(
+      [](const auto& v) -> QVariant {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          throw core::TypeMismatch();  // D-Bus has no empty value
+        } else if constexpr (std::is_same_v<T, bool>) {
+          return QVariant(v);
+        } else if constexpr (std::is_same_v<T, std::int16_t>) {
+          return QVariant::fromValue(static_cast<short>(v));  // D-Bus type n
+        } else if constexpr (std::is_same_v<T, std::int32_t>) {
+          return QVariant(static_cast<int>(v));  // D-Bus type i
+        } else if constexpr (std::is_same_v<T, double>) {
+          return QVariant(v);
+        } else {
+          return QVariant(QString::fromStdString(v));
+        }
+      },
+      value);
+}
+
+// A reply value as an automation value. Integers that do not fit 32 bits become doubles;
+// containers and other D-Bus types do not convert.
+Value FromQVariant(const QVariant& variant) {
+  switch (variant.metaType().id()) {
+    case QMetaType::Bool:
+      return variant.toBool();
+    case QMetaType::Short:
+      return static_cast<std::int16_t>(variant.value<short>());
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+      return static_cast<std::int32_t>(variant.toInt());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+      bool fits = false;
+      const int small = variant.toInt(&fits);
+      if (fits) return static_cast<std::int32_t>(small);
+      return variant.toDouble();
+    }
+    case QMetaType::Double:
+      return variant.toDouble();
+    case QMetaType::QString:
+      return variant.toString().toStdString();
+    default:
+      break;
+  }
+  if (variant.canConvert<QDBusVariant>()) return FromQVariant(variant.value<QDBusVariant>().variant());
+  if (variant.canConvert<QDBusObjectPath>()) return variant.value<QDBusObjectPath>().path().toStdString();
+  if (variant.canConvert<QDBusSignature>()) return variant.value<QDBusSignature>().signature().toStdString();
+  throw core::TypeMismatch();
+}
+
+core::Error ErrorFrom(const QDBusMessage& reply) {
+  return core::EngineCallFailed(reply.errorName().toStdString(),
+                                reply.errorMessage().toStdString());
+}
+
+class BusObject final : public AutomationObject {
+ public:
+  BusObject(QString service, QString path) : service_(std::move(service)), path_(std::move(path)) {}
+
+  Value Call(std::string_view method, std::span<Argument> arguments) override {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service_, path_, service_, QString::fromUtf8(method.data(), static_cast<qsizetype>(method.size())));
+    QList<QVariant> sent;
+    sent.reserve(static_cast<qsizetype>(arguments.size()));
+    for (const Argument& argument : arguments) sent.append(ToQVariant(argument.Get()));
+    call.setArguments(sent);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kBusCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage) throw ErrorFrom(reply);
+
+    // The reply holds the result, if any, then the final values of the by-reference arguments
+    // in argument order; a reply that stops early leaves the later ones as they were.
+    const QList<QVariant> received = reply.arguments();
+    const Value result = received.isEmpty() ? Value{} : FromQVariant(received.front());
+    qsizetype next = 1;
+    for (Argument& argument : arguments) {
+      if (!argument.IsByReference()) continue;
+      if (next >= received.size()) break;
+      argument.SetFinal(FromQVariant(received[next++]));
+    }
+    return result;
+  }
+
+ private:
+  QString service_;
+  QString path_;
+};
+
+// A name with an owner answers "already running"; an activatable one is started; any other
+// name gives ServiceUnknown at once.
+std::unique_ptr<AutomationObject> ResolveOnSessionBus(std::string_view className) {
+  const QString name = QString::fromUtf8(className.data(), static_cast<qsizetype>(className.size()));
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) {
+    throw core::Error(core::kCannotCreateObject,
+                      "Cannot create object " + std::string(className) + ": no session bus");
+  }
+  QDBusMessage start = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("StartServiceByName"));
+  start << name << 0u;
+  const QDBusMessage reply = bus.call(start, QDBus::Block, kBusCallTimeoutMs);
+  if (reply.type() != QDBusMessage::ReplyMessage) {
+    if (reply.errorName() == QLatin1String(kServiceUnknown)) return nullptr;
+    throw core::Error(core::kCannotCreateObject,
+                      "Cannot create object " + std::string(className) + ": " +
+                          reply.errorMessage().toStdString(),
+                      reply.errorName().toStdString());
+  }
+  QString path = QLatin1Char('/') + name;
+  path.replace(QLatin1Char('.'), QLatin1Char('/'));
+  return std::make_unique<BusObject>(name, path);
+}
+
+}  // namespace
+
+void InstallSessionBusAutomation() {
+  // Registered before the bus is first used, so Qt's D-Bus thread can build these types.
+  qDBusRegisterMetaType<QDBusVariant>();
+  qDBusRegisterMetaType<QDBusObjectPath>();
+  qDBusRegisterMetaType<QDBusSignature>();
+  qRegisterMetaType<QDBusMessage>();
+  qRegisterMetaType<QDBusArgument>();
+  SetOutOfProcessResolver(ResolveOnSessionBus);
+}
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace platform {
+
+// Lets CreateObject find servers on the D-Bus session bus, after the in-process
+// registrations. A class name is the server's well-known name; its object lives at the path
+// made of the name's parts ("ZEB2.OLE" -> "/ZEB2/OLE") and its methods in the interface of
+// the same name. A name that has an owner, or that the bus can activate from a .service file,
+// creates an object; any other name fails with error 429. Every object is its own proxy over
+// the process's one session-bus connection; methods are called by name, without
+// introspection, and block until the reply. D-Bus error replies become core::Error, matched
+// by error name. Call once, from the user-interface thread, before the first engine query.
+void InstallSessionBusAutomation();
+
+// How long one engine call may take before it fails with NoReply.
+inline constexpr int kBusCallTimeoutMs = 5000;
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the normal and the sanitizer configuration, and runs every
+# test of both with ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+status=0
+for config in normal sanitize; do
+  echo "== $config: build"
+  scripts/build.sh "$config"
+  echo "== $config: test"
+  ctest --test-dir "build/$config" --output-on-failure -j "$(nproc)" --timeout 300 || status=1
+done
+exit $status
