@@ -10,11 +10,17 @@ Error::Error(std::int32_t number, std::string description, std::string busName)
       description_(std::move(description)),
       busName_(std::move(busName)) {}
 
-Error InvalidArgument() { return Error(kInvalidArgument, "Invalid procedure call or argument"); }
+Error InvalidArgument() {
+  return Error(kInvalidArgument, "Invalid procedure call or argument");
+}
 
-Error Overflow() { return Error(kOverflow, "Overflow"); }
+Error Overflow() {
+  return Error(kOverflow, "Overflow");
+}
 
-Error TypeMismatch() { return Error(kTypeMismatch, "Type mismatch"); }
+Error TypeMismatch() {
+  return Error(kTypeMismatch, "Type mismatch");
+}
 
 Error CannotCreateObject(const std::string& className) {
   std::string description = "Cannot create object ";

@@ -14,9 +14,9 @@ enum ErrorNumber : std::int32_t {
   kOverflow = 6,
   kTypeMismatch = 13,
   kCannotCreateObject = 429,
-  kEngineCallFailed = 440,   // the engine answered with an error (bus name and message kept)
-  kEngineNoHandle = 1001,    // CreateCommand gave the handle 0
-  kEngineNotRun = 1002,      // RequestCommand answered false
+  kEngineCallFailed = 440,  // the engine answered with an error (bus name and message kept)
+  kEngineNoHandle = 1001,   // CreateCommand gave the handle 0
+  kEngineNotRun = 1002,     // RequestCommand answered false
 };
 
 // The one error type of the program: a number, a description and, for a failed engine call,

@@ -11,12 +11,18 @@
 namespace core {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsBlank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back()))
+    text.remove_suffix(1);
   return text;
 }
 
@@ -25,8 +31,8 @@ std::string_view TrimBlanks(std::string_view text) {
 // estimate, used to tell an overflow from an underflow.
 struct Shape {
   bool negative = false;
-  std::string_view body;     // the text without its sign
-  long magnitude = 0;        // roughly log10 of the value; > 0 means large
+  std::string_view body;  // the text without its sign
+  long magnitude = 0;     // roughly log10 of the value; > 0 means large
 };
 
 bool ParseShape(std::string_view text, Shape& shape) {
@@ -42,8 +48,10 @@ bool ParseShape(std::string_view text, Shape& shape) {
   bool anyDigit = false;
   for (; i < text.size() && IsDigit(text[i]); ++i) {
     anyDigit = true;
-    if (text[i] != '0') seenSignificant = true;
-    if (seenSignificant) ++integerDigits;
+    if (text[i] != '0')
+      seenSignificant = true;
+    if (seenSignificant)
+      ++integerDigits;
   }
   if (i < text.size() && text[i] == '.') {
     ++i;
@@ -58,7 +66,8 @@ bool ParseShape(std::string_view text, Shape& shape) {
       }
     }
   }
-  if (!anyDigit) return false;
+  if (!anyDigit)
+    return false;
   long exponent = 0;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
@@ -67,13 +76,17 @@ bool ParseShape(std::string_view text, Shape& shape) {
       negativeExponent = text[i] == '-';
       ++i;
     }
-    if (i == text.size() || !IsDigit(text[i])) return false;
+    if (i == text.size() || !IsDigit(text[i]))
+      return false;
     for (; i < text.size() && IsDigit(text[i]); ++i) {
-      if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
+      if (exponent < 100000)
+        exponent = exponent * 10 + (text[i] - '0');
     }
-    if (negativeExponent) exponent = -exponent;
+    if (negativeExponent)
+      exponent = -exponent;
   }
-  if (i != text.size()) return false;
+  if (i != text.size())
+    return false;
   shape.magnitude = (integerDigits > 0 ? integerDigits : -leadingFractionZeros) + exponent;
   return true;
 }
@@ -83,13 +96,15 @@ bool ParseShape(std::string_view text, Shape& shape) {
 double ReadNumber(std::string_view text) {
   text = TrimBlanks(text);
   Shape shape;
-  if (!ParseShape(text, shape)) throw TypeMismatch();
+  if (!ParseShape(text, shape))
+    throw TypeMismatch();
   double value = 0.0;
   const char* first = shape.body.data();
   const char* last = first + shape.body.size();
   const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
   if (error == std::errc::result_out_of_range) {
-    if (shape.magnitude > 0) throw Overflow();
+    if (shape.magnitude > 0)
+      throw Overflow();
     value = 0.0;
   } else if (error != std::errc() || end != last) {
     throw TypeMismatch();
@@ -110,7 +125,8 @@ std::string DecimalText(double value) {
   if (e != std::string::npos) {
     text[e] = 'E';
     const std::size_t digits = e + 2;  // after the exponent's sign
-    if (text.size() - digits == 1) text.insert(digits, "0");
+    if (text.size() - digits == 1)
+      text.insert(digits, "0");
   }
   return text;
 }

@@ -15,7 +15,9 @@ constexpr char kLoadFailed[] = "Could not create macro command.";
 constexpr char kExecuteFailed[] = "Could not execute macro.";
 constexpr char kDestroyFailed[] = "An error occurred when destroying the macro command.";
 
-void ShowFailure(const char* text) { platform::CurrentMessageBox().ShowStop(text); }
+void ShowFailure(const char* text) {
+  platform::CurrentMessageBox().ShowStop(text);
+}
 
 // Runs one step; on any failure shows `text` once and passes the failure on.
 template <typename Step>
@@ -30,7 +32,9 @@ void Reported(const char* text, Step&& step) {
 
 // Positions count characters, and a UTF-8 character begins with any byte that is not a
 // continuation byte.
-bool StartsCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
+bool StartsCharacter(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+}
 
 // 16-bit position arithmetic: anything beyond 32,767 is an overflow.
 std::int16_t Checked16(std::ptrdiff_t value) {
@@ -45,7 +49,8 @@ std::int16_t Checked16(std::ptrdiff_t value) {
 std::size_t ByteOffsetOf(const std::string& text, int position) {
   int seen = 0;
   for (std::size_t offset = 0; offset < text.size(); ++offset) {
-    if (StartsCharacter(text[offset]) && ++seen == position) return offset;
+    if (StartsCharacter(text[offset]) && ++seen == position)
+      return offset;
   }
   return text.size();
 }
@@ -56,7 +61,8 @@ CMacro::CMacro() {
   Reported(kConstructFailed, [this] {
     mEngine = std::make_unique<engine::VelmoraServer>();
     mHandle = platform::ToInt32(mEngine->CreateCommand(1));
-    if (mHandle == 0) throw core::Error(core::kEngineNoHandle, "The engine gave no command handle");
+    if (mHandle == 0)
+      throw core::Error(core::kEngineNoHandle, "The engine gave no command handle");
   });
   // A failed construction runs no destructor; the members release the server on their own.
 }
@@ -64,7 +70,8 @@ CMacro::CMacro() {
 CMacro::~CMacro() {
   if (mHandle != 0) {
     try {
-      if (!mEngine->DestroyCommand(mHandle)) ShowFailure(kDestroyFailed);
+      if (!mEngine->DestroyCommand(mHandle))
+        ShowFailure(kDestroyFailed);
     } catch (...) {
       ShowFailure(kDestroyFailed);
     }
@@ -89,17 +96,21 @@ void CMacro::Execute() {
 std::string CMacro::NextInResult() {
   // L and every position are characters; `offset` is the byte at which character `i` starts.
   std::ptrdiff_t length = 0;
-  for (char byte : mResult) length += StartsCharacter(byte) ? 1 : 0;
+  for (char byte : mResult)
+    length += StartsCharacter(byte) ? 1 : 0;
   const std::int16_t l = Checked16(length);
-  if (mNextPos > l) return {};
-  if (mNextPos < 1) throw core::InvalidArgument();
+  if (mNextPos > l)
+    return {};
+  if (mNextPos < 1)
+    throw core::InvalidArgument();
 
   const std::size_t start = ByteOffsetOf(mResult, mNextPos);
   std::size_t offset = start;
   std::ptrdiff_t i = mNextPos;
   while (i <= l && mResult[offset] != '|') {
     ++offset;
-    while (offset < mResult.size() && !StartsCharacter(mResult[offset])) ++offset;
+    while (offset < mResult.size() && !StartsCharacter(mResult[offset]))
+      ++offset;
     i = Checked16(i + 1);
   }
   const std::int16_t next = Checked16(i + 1);

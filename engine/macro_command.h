@@ -15,7 +15,7 @@
 // throws.
 class CMacro {
  public:
-  CMacro();  // Class_Initialize
+  CMacro();   // Class_Initialize
   ~CMacro();  // Class_Terminate
   CMacro(const CMacro&) = delete;
   CMacro& operator=(const CMacro&) = delete;

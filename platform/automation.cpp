@@ -35,7 +35,8 @@ Argument Argument::ByReference(Value& variable) {
 }
 
 void Argument::SetFinal(Value value) {
-  if (!variable_) return;
+  if (!variable_)
+    return;
   if (variable_->index() == value.index()) {
     *variable_ = std::move(value);  // the common case; no copy of a long text
   } else {
@@ -46,9 +47,11 @@ void Argument::SetFinal(Value value) {
 std::unique_ptr<AutomationObject> CreateObject(std::string_view className) {
   Registry& registry = TheRegistry();
   if (auto found = registry.inProcess.find(className); found != registry.inProcess.end()) {
-    if (auto object = found->second()) return object;
+    if (auto object = found->second())
+      return object;
   } else if (registry.outOfProcess) {
-    if (auto object = registry.outOfProcess(className)) return object;
+    if (auto object = registry.outOfProcess(className))
+      return object;
   }
   throw core::CannotCreateObject(std::string(className));
 }
@@ -73,6 +76,8 @@ ScopedRegistration::ScopedRegistration(std::string className, ObjectFactory fact
   RegisterInProcess(className_, std::move(factory));
 }
 
-ScopedRegistration::~ScopedRegistration() { UnregisterInProcess(className_); }
+ScopedRegistration::~ScopedRegistration() {
+  UnregisterInProcess(className_);
+}
 
 }  // namespace platform

@@ -61,7 +61,8 @@ Value FromQVariant(const QVariant& variant) {
     case QMetaType::ULongLong: {
       bool fits = false;
       const int small = variant.toInt(&fits);
-      if (fits) return static_cast<std::int32_t>(small);
+      if (fits)
+        return static_cast<std::int32_t>(small);
       return variant.toDouble();
     }
     case QMetaType::Double:
@@ -71,9 +72,12 @@ Value FromQVariant(const QVariant& variant) {
     default:
       break;
   }
-  if (variant.canConvert<QDBusVariant>()) return FromQVariant(variant.value<QDBusVariant>().variant());
-  if (variant.canConvert<QDBusObjectPath>()) return variant.value<QDBusObjectPath>().path().toStdString();
-  if (variant.canConvert<QDBusSignature>()) return variant.value<QDBusSignature>().signature().toStdString();
+  if (variant.canConvert<QDBusVariant>())
+    return FromQVariant(variant.value<QDBusVariant>().variant());
+  if (variant.canConvert<QDBusObjectPath>())
+    return variant.value<QDBusObjectPath>().path().toStdString();
+  if (variant.canConvert<QDBusSignature>())
+    return variant.value<QDBusSignature>().signature().toStdString();
   throw core::TypeMismatch();
 }
 
@@ -88,13 +92,17 @@ class BusObject final : public AutomationObject {
 
   Value Call(std::string_view method, std::span<Argument> arguments) override {
     QDBusMessage call = QDBusMessage::createMethodCall(
-        service_, path_, service_, QString::fromUtf8(method.data(), static_cast<qsizetype>(method.size())));
+        service_, path_, service_,
+        QString::fromUtf8(method.data(), static_cast<qsizetype>(method.size())));
     QList<QVariant> sent;
     sent.reserve(static_cast<qsizetype>(arguments.size()));
-    for (const Argument& argument : arguments) sent.append(ToQVariant(argument.Get()));
+    for (const Argument& argument : arguments)
+      sent.append(ToQVariant(argument.Get()));
     call.setArguments(sent);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kBusCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage) throw ErrorFrom(reply);
+    const QDBusMessage reply =
+        QDBusConnection::sessionBus().call(call, QDBus::Block, kBusCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+      throw ErrorFrom(reply);
 
     // The reply holds the result, if any, then the final values of the by-reference arguments
     // in argument order; a reply that stops early leaves the later ones as they were.
@@ -102,8 +110,10 @@ class BusObject final : public AutomationObject {
     const Value result = received.isEmpty() ? Value{} : FromQVariant(received.front());
     qsizetype next = 1;
     for (Argument& argument : arguments) {
-      if (!argument.IsByReference()) continue;
-      if (next >= received.size()) break;
+      if (!argument.IsByReference())
+        continue;
+      if (next >= received.size())
+        break;
       argument.SetFinal(FromQVariant(received[next++]));
     }
     return result;
@@ -114,26 +124,40 @@ class BusObject final : public AutomationObject {
   QString path_;
 };
 
-// A name with an owner answers "already running"; an activatable one is started; any other
-// name gives ServiceUnknown at once.
+// A name with an owner is there; one without may still be activatable from a .service file,
+// which StartServiceByName starts (it answers ServiceUnknown at once for any other name).
+// NameHasOwner alone is not the test: it is false for an activatable name not yet running.
 std::unique_ptr<AutomationObject> ResolveOnSessionBus(std::string_view className) {
-  const QString name = QString::fromUtf8(className.data(), static_cast<qsizetype>(className.size()));
+  const QString name =
+      QString::fromUtf8(className.data(), static_cast<qsizetype>(className.size()));
   QDBusConnection bus = QDBusConnection::sessionBus();
+  const auto cannotCreate = [&className](const QDBusMessage& reply) {
+    return core::Error(core::kCannotCreateObject,
+                       "Cannot create object " + std::string(className) + ": " +
+                           reply.errorMessage().toStdString(),
+                       reply.errorName().toStdString());
+  };
   if (!bus.isConnected()) {
     throw core::Error(core::kCannotCreateObject,
                       "Cannot create object " + std::string(className) + ": no session bus");
   }
-  QDBusMessage start = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("StartServiceByName"));
-  start << name << 0u;
-  const QDBusMessage reply = bus.call(start, QDBus::Block, kBusCallTimeoutMs);
-  if (reply.type() != QDBusMessage::ReplyMessage) {
-    if (reply.errorName() == QLatin1String(kServiceUnknown)) return nullptr;
-    throw core::Error(core::kCannotCreateObject,
-                      "Cannot create object " + std::string(className) + ": " +
-                          reply.errorMessage().toStdString(),
-                      reply.errorName().toStdString());
+  const auto daemonCall = [&bus](const char* method, const QList<QVariant>& arguments) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QString::fromLatin1(method));
+    call.setArguments(arguments);
+    return bus.call(call, QDBus::Block, kBusCallTimeoutMs);
+  };
+  const QDBusMessage owned = daemonCall("NameHasOwner", {name});
+  if (owned.type() != QDBusMessage::ReplyMessage)
+    throw cannotCreate(owned);
+  if (owned.arguments().value(0).toBool() == false) {
+    const QDBusMessage started = daemonCall("StartServiceByName", {name, 0u});
+    if (started.type() != QDBusMessage::ReplyMessage) {
+      if (started.errorName() == QLatin1String(kServiceUnknown))
+        return nullptr;
+      throw cannotCreate(started);
+    }
   }
   QString path = QLatin1Char('/') + name;
   path.replace(QLatin1Char('.'), QLatin1Char('/'));

@@ -25,12 +25,16 @@ MessageBox& CurrentMessageBox() {
   return box ? *box : fallback;
 }
 
-void InstallMessageBox(MessageBox* box) { Installed() = box; }
+void InstallMessageBox(MessageBox* box) {
+  Installed() = box;
+}
 
 ScopedMessageBox::ScopedMessageBox(MessageBox& box) : previous_(Installed()) {
   InstallMessageBox(&box);
 }
 
-ScopedMessageBox::~ScopedMessageBox() { InstallMessageBox(previous_); }
+ScopedMessageBox::~ScopedMessageBox() {
+  InstallMessageBox(previous_);
+}
 
 }  // namespace platform

@@ -28,13 +28,18 @@ double ToDouble(const Value& value) {
 
 }  // namespace
 
-std::int32_t ToInt32(const Value& value) { return core::RoundToInt32(ToDouble(value)); }
+std::int32_t ToInt32(const Value& value) {
+  return core::RoundToInt32(ToDouble(value));
+}
 
 bool ToBool(const Value& value) {
-  if (const bool* b = std::get_if<bool>(&value)) return *b;
+  if (const bool* b = std::get_if<bool>(&value))
+    return *b;
   if (const std::string* text = std::get_if<std::string>(&value)) {
-    if (*text == "True") return true;
-    if (*text == "False") return false;
+    if (*text == "True")
+      return true;
+    if (*text == "False")
+      return false;
   }
   return ToDouble(value) != 0.0;
 }

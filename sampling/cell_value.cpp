@@ -11,7 +11,8 @@ namespace {
 
 // Double arithmetic that leaves the range of a double is an overflow, as in the runtime.
 CellValue Checked(double result) {
-  if (!std::isfinite(result)) throw core::Overflow();
+  if (!std::isfinite(result))
+    throw core::Overflow();
   return CellValue::Number(result);
 }
 
@@ -30,22 +31,30 @@ CellValue CellValue::Number(double number) {
 }
 
 bool CellValue::IsBlank() const {
-  if (IsEmpty()) return true;
-  if (const std::string* text = std::get_if<std::string>(&value_)) return text->empty();
+  if (IsEmpty())
+    return true;
+  if (const std::string* text = std::get_if<std::string>(&value_))
+    return text->empty();
   return false;
 }
 
 double CellValue::ArithmeticValue() const {
-  if (const double* number = std::get_if<double>(&value_)) return *number;
-  if (const std::string* text = std::get_if<std::string>(&value_)) return core::ReadNumber(*text);
+  if (const double* number = std::get_if<double>(&value_))
+    return *number;
+  if (const std::string* text = std::get_if<std::string>(&value_))
+    return core::ReadNumber(*text);
   return 0.0;
 }
 
-std::int32_t CellValue::ToInt32() const { return core::RoundToInt32(ArithmeticValue()); }
+std::int32_t CellValue::ToInt32() const {
+  return core::RoundToInt32(ArithmeticValue());
+}
 
 std::string CellValue::DisplayText() const {
-  if (const double* number = std::get_if<double>(&value_)) return core::DecimalText(*number);
-  if (const std::string* text = std::get_if<std::string>(&value_)) return *text;
+  if (const double* number = std::get_if<double>(&value_))
+    return core::DecimalText(*number);
+  if (const std::string* text = std::get_if<std::string>(&value_))
+    return *text;
   return {};
 }
 

@@ -16,7 +16,8 @@ namespace testsupport {
 
 PrivateBus::PrivateBus() {
   char pattern[] = "/tmp/tavrel-bus-XXXXXX";
-  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+  if (!mkdtemp(pattern))
+    throw std::runtime_error("mkdtemp failed");
   folder_ = pattern;
   serviceDir_ = folder_ + "/services";
   std::filesystem::create_directory(serviceDir_);
@@ -29,8 +30,12 @@ PrivateBus::PrivateBus() {
            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
            "<busconfig>\n"
            "  <type>session</type>\n"
-           "  <listen>" << address_ << "</listen>\n"
-           "  <servicedir>" << serviceDir_ << "</servicedir>\n"
+           "  <listen>"
+        << address_
+        << "</listen>\n"
+           "  <servicedir>"
+        << serviceDir_
+        << "</servicedir>\n"
            "  <policy context=\"default\">\n"
            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
            "    <allow eavesdrop=\"true\"/>\n"
@@ -48,8 +53,9 @@ PrivateBus::PrivateBus() {
   }
   // Ready once the socket exists.
   for (int i = 0; i < 500; ++i) {
-    struct stat info{};
-    if (stat(socket.c_str(), &info) == 0) return;
+    struct stat info {};
+    if (stat(socket.c_str(), &info) == 0)
+      return;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   throw std::runtime_error("dbus-daemon did not start");
@@ -67,7 +73,8 @@ void PrivateBus::AddService(const std::string& name, const std::string& exec) co
 }
 
 void PrivateBus::Stop() {
-  if (daemon_ <= 0) return;
+  if (daemon_ <= 0)
+    return;
   kill(daemon_, SIGTERM);
   waitpid(daemon_, nullptr, 0);
   daemon_ = -1;

@@ -1,0 +1,92 @@
+// A minimal server of the engine's bus contract, for the engine link's bus tests. It owns
+// ZEB2.OLE, answers the four methods with exactly the contract's signatures, and keeps a log
+// of every call with the signature it arrived with (read back through GetLog). The script
+// "exit" makes RequestCommand end the process in the middle of the call.
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class ContractServer : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "ZEB2.OLE")
+
+ public slots:
+  QDBusVariant CreateCommand(short kind) {
+    Log("CreateCommand");
+    const int handle = nextHandle_++;
+    scripts_.insert(handle, QString());
+    Q_UNUSED(kind);
+    return QDBusVariant(handle);
+  }
+
+  void LoadCommand(int handle, const QString& script) {
+    Log("LoadCommand");
+    if (!scripts_.contains(handle))
+      return Fail();
+    scripts_[handle] = script;
+  }
+
+  bool RequestCommand(int handle, const QString& reply, int& handleOut, QString& replyOut) {
+    Log("RequestCommand");
+    handleOut = handle;
+    replyOut = reply;
+    if (!scripts_.contains(handle)) {
+      Fail();
+      return false;
+    }
+    if (scripts_[handle] == QLatin1String("exit"))
+      _exit(0);
+    replyOut = QStringLiteral("reply to ") + scripts_[handle];
+    return true;
+  }
+
+  bool DestroyCommand(int handle) {
+    Log("DestroyCommand");
+    return scripts_.remove(handle) > 0;
+  }
+
+  QStringList GetLog() { return log_; }
+
+ private:
+  void Log(const char* method) {
+    log_ << QString::fromLatin1(method) + QLatin1Char('(') + message().signature() +
+                QLatin1Char(')');
+  }
+  void Fail() {
+    sendErrorReply(QStringLiteral("ZEB2.OLE.Error.UnknownHandle"),
+                   QStringLiteral("no such handle"));
+  }
+
+  int nextHandle_ = 7;
+  QMap<int, QString> scripts_;
+  QStringList log_;
+};
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ContractServer server;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.registerObject(QStringLiteral("/ZEB2/OLE"), &server, QDBusConnection::ExportAllSlots) ||
+      !bus.registerService(QStringLiteral("ZEB2.OLE"))) {
+    return 1;
+  }
+  // Leave when the bus goes away, so nothing outlives the test's private bus.
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&bus] {
+    if (!bus.isConnected())
+      QCoreApplication::exit(0);
+  });
+  watch.start(100);
+  return app.exec();
+}
+
+#include "contract_server.moc"
