@@ -120,14 +120,9 @@ std::string DecimalText(double value) {
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                     std::chars_format::general, 15);
   std::string text(buffer.data(), result.ptr);
-  // Exponents are written the traditional way: "1E+20", "1.5E-07".
-  const std::size_t e = text.find('e');
-  if (e != std::string::npos) {
-    text[e] = 'E';
-    const std::size_t digits = e + 2;  // after the exponent's sign
-    if (text.size() - digits == 1)
-      text.insert(digits, "0");
-  }
+  // Exponents are written the traditional way, "1E+20"; to_chars already gives at least two
+  // exponent digits, as in "1.5E-07".
+  if (const std::size_t e = text.find('e'); e != std::string::npos) text[e] = 'E';
   return text;
 }
 
