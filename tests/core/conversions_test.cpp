@@ -1,4 +1,5 @@
 #include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -76,19 +77,31 @@ TEST(ReadNumber, Table) {
   }
 }
 
+// Compiles a German locale (decimal comma) into a folder of the test's own, so the test does
+// not depend on the locales a machine happens to have generated.
+bool UseGermanLocale() {
+  char folder[] = "/tmp/tavrel-locale-XXXXXX";
+  if (mkdtemp(folder) == nullptr) return false;
+  const std::string command = std::string("localedef -i de_DE -f UTF-8 ") + folder +
+                              "/de_DE.UTF-8 >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return false;
+  setenv("LOCPATH", folder, 1);
+  return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
 TEST(ReadNumber, IgnoresTheUsersLocale) {
-  // A locale whose decimal separator is a comma must not change what reads as a number.
-  const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");
-  if (german == nullptr) german = std::setlocale(LC_ALL, "C.UTF-8");
+  ASSERT_TRUE(UseGermanLocale());
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   EXPECT_DOUBLE_EQ(core::ReadNumber("2.5"), 2.5);
   EXPECT_EQ(ErrorOf([] { core::ReadNumber("2,5"); }), core::kTypeMismatch);
   EXPECT_EQ(core::DecimalText(2.5), "2.5");
+  EXPECT_EQ(core::DecimalText(1e20), "1E+20");
   std::setlocale(LC_ALL, "C");
 }
 
 struct RoundCase {
   double value;
-  std::int32_t to32;        // expected when error32 == 0
+  std::int32_t to32;  // expected when error32 == 0
   std::int32_t error32 = 0;
   std::int32_t error16 = 0;
 };
