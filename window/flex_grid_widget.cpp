@@ -1,0 +1,54 @@
+#include "window/flex_grid_widget.h"
+
+#include <QHeaderView>
+#include <QPalette>
+
+#include "window/twips.h"
+
+namespace {
+
+constexpr int kRowHeightTwips = 240;  // the grid's standard row height
+const QColor kBeyondCells(0x80, 0x80, 0x80);
+
+}  // namespace
+
+FlexGridWidget::FlexGridWidget(QWidget* parent) : QTableWidget(kGridRows - 1, kGridColumns, parent) {
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(TwipsToLogical(kRowHeightTwips));
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setFixedHeight(TwipsToLogical(kRowHeightTwips));
+  horizontalHeader()->setHighlightSections(false);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
+
+  // Cells keep the window background; only the area beyond them shows the grey.
+  const QColor cellBackground = palette().color(QPalette::Base);
+  QPalette beyond = viewport()->palette();
+  beyond.setColor(QPalette::Base, kBeyondCells);
+  viewport()->setPalette(beyond);
+  setStyleSheet(QStringLiteral("QTableView { gridline-color: #c0c0c0; }"));
+  for (int column = 0; column < kGridColumns; ++column) {
+    setHorizontalHeaderItem(column, new QTableWidgetItem());
+    for (int row = 0; row < kGridRows - 1; ++row) {
+      auto* item = new QTableWidgetItem();
+      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+      item->setBackground(cellBackground);
+      setItem(row, column, item);
+    }
+  }
+}
+
+void FlexGridWidget::TextMatrix(int row, int column, const std::string& text) {
+  QTableWidgetItem* cell = row == 0 ? horizontalHeaderItem(column) : item(row - 1, column);
+  if (cell != nullptr) cell->setText(QString::fromStdString(text));  // no repaint when equal
+}
+
+void FlexGridWidget::ColWidth(int column, int twips) { setColumnWidth(column, TwipsToLogical(twips)); }
+
+QString FlexGridWidget::CellText(int row, int column) const {
+  const QTableWidgetItem* cell = row == 0 ? horizontalHeaderItem(column) : item(row - 1, column);
+  return cell != nullptr ? cell->text() : QString();
+}

@@ -1,0 +1,51 @@
+#include "window/module1.h"
+
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <cstring>
+
+namespace Module1 {
+namespace {
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      connection,
+      xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+      nullptr);
+  if (reply == nullptr) return XCB_ATOM_NONE;
+  const xcb_atom_t atom = reply->atom;
+  std::free(reply);
+  return atom;
+}
+
+}  // namespace
+
+std::int32_t SetWindowPos(std::int32_t hWnd, std::int32_t hWndInsertAfter, std::int32_t, std::int32_t,
+                          std::int32_t, std::int32_t, std::int32_t) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (x11 == nullptr || hWnd == 0) return 0;
+  xcb_connection_t* connection = x11->connection();
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
+  const xcb_atom_t above = Atom(connection, "_NET_WM_STATE_ABOVE");
+  if (screen == nullptr || state == XCB_ATOM_NONE || above == XCB_ATOM_NONE) return 0;
+
+  // EWMH: a _NET_WM_STATE client message to the root window; the window manager applies it.
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = static_cast<xcb_window_t>(static_cast<std::uint32_t>(hWnd));
+  event.type = state;
+  event.data.data32[0] = hWndInsertAfter == HWND_TOPMOST ? 1 : 0;  // _NET_WM_STATE_ADD : _REMOVE
+  event.data.data32[1] = above;
+  event.data.data32[2] = 0;
+  event.data.data32[3] = 1;  // the request comes from an ordinary application
+  xcb_send_event(connection, 0, screen->root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(connection);
+  return 1;
+}
+
+}  // namespace Module1
