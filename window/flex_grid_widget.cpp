@@ -12,9 +12,11 @@ const QColor kBeyondCells(0x80, 0x80, 0x80);
 
 }  // namespace
 
-FlexGridWidget::FlexGridWidget(QWidget* parent) : QTableWidget(kGridRows - 1, kGridColumns, parent) {
+FlexGridWidget::FlexGridWidget(QWidget* parent)
+    : QTableWidget(kGridRows - 1, kGridColumns, parent) {
   verticalHeader()->hide();
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setMinimumSectionSize(1);  // else the font's height wins over ours
   verticalHeader()->setDefaultSectionSize(TwipsToLogical(kRowHeightTwips));
   horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   horizontalHeader()->setFixedHeight(TwipsToLogical(kRowHeightTwips));
@@ -26,10 +28,8 @@ FlexGridWidget::FlexGridWidget(QWidget* parent) : QTableWidget(kGridRows - 1, kG
 
   // Cells keep the window background; only the area beyond them shows the grey.
   const QColor cellBackground = palette().color(QPalette::Base);
-  QPalette beyond = viewport()->palette();
-  beyond.setColor(QPalette::Base, kBeyondCells);
-  viewport()->setPalette(beyond);
-  setStyleSheet(QStringLiteral("QTableView { gridline-color: #c0c0c0; }"));
+  setStyleSheet(QStringLiteral("QTableView { gridline-color: #c0c0c0; background-color: %1; }")
+                    .arg(kBeyondCells.name()));
   for (int column = 0; column < kGridColumns; ++column) {
     setHorizontalHeaderItem(column, new QTableWidgetItem());
     for (int row = 0; row < kGridRows - 1; ++row) {
@@ -43,10 +43,13 @@ FlexGridWidget::FlexGridWidget(QWidget* parent) : QTableWidget(kGridRows - 1, kG
 
 void FlexGridWidget::TextMatrix(int row, int column, const std::string& text) {
   QTableWidgetItem* cell = row == 0 ? horizontalHeaderItem(column) : item(row - 1, column);
-  if (cell != nullptr) cell->setText(QString::fromStdString(text));  // no repaint when equal
+  if (cell != nullptr)
+    cell->setText(QString::fromStdString(text));  // no repaint when equal
 }
 
-void FlexGridWidget::ColWidth(int column, int twips) { setColumnWidth(column, TwipsToLogical(twips)); }
+void FlexGridWidget::ColWidth(int column, int twips) {
+  setColumnWidth(column, TwipsToLogical(twips));
+}
 
 QString FlexGridWidget::CellText(int row, int column) const {
   const QTableWidgetItem* cell = row == 0 ? horizontalHeaderItem(column) : item(row - 1, column);

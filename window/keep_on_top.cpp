@@ -8,7 +8,8 @@ std::int32_t StackingFor(int checkValue) {
 }
 
 PixelRect TwipsToPixels(const Rect& twips, double twipsPerPixel) {
-  return {core::RoundToInt32(twips.left / twipsPerPixel), core::RoundToInt32(twips.top / twipsPerPixel),
+  return {core::RoundToInt32(twips.left / twipsPerPixel),
+          core::RoundToInt32(twips.top / twipsPerPixel),
           core::RoundToInt32(twips.width / twipsPerPixel),
           core::RoundToInt32(twips.height / twipsPerPixel)};
 }

@@ -14,13 +14,16 @@ void InitGrid(FlexGrid& grid) {
   for (int column = 0; column < kGridColumns; ++column) {
     grid.TextMatrix(kTotalHeadingRow, column, "Total");
   }
-  for (int column = 0; column < kGridColumns; ++column) grid.ColWidth(column, kGridColumnWidth);
+  for (int column = 0; column < kGridColumns; ++column)
+    grid.ColWidth(column, kGridColumnWidth);
 }
 
 void ShowReadings(FlexGrid& grid, const std::array<std::array<CellValue, 3>, 10>& readings,
                   const std::array<CellValue, 3>& totals) {
   for (int i = 0; i < 10; ++i) {
-    for (int j = 0; j < kGridColumns; ++j) grid.TextMatrix(i + 1, j, readings[i][j].DisplayText());
+    for (int j = 0; j < kGridColumns; ++j)
+      grid.TextMatrix(i + 1, j, readings[i][j].DisplayText());
   }
-  for (int j = 0; j < kGridColumns; ++j) grid.TextMatrix(kTotalsRow, j, totals[j].DisplayText());
+  for (int j = 0; j < kGridColumns; ++j)
+    grid.TextMatrix(kTotalsRow, j, totals[j].DisplayText());
 }

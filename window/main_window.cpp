@@ -1,0 +1,241 @@
+#include "window/main_window.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFont>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+#include <cstdlib>
+#include <exception>
+
+#include "core/error.h"
+#include "platform/message_box.h"
+#include "platform/qt_interval_timer.h"
+#include "window/flex_grid_widget.h"
+#include "window/keep_on_top.h"
+#include "window/module1.h"
+#include "window/picture_box.h"
+#include "window/readings_grid.h"
+#include "window/twips.h"
+
+namespace {
+
+constexpr int kClientWidth = 3015;  // twips
+constexpr int kClientHeight = 7470;
+
+// Places a control at a position and size given in twips, relative to its container.
+template <typename Control>
+Control* Place(Control* control, int left, int top, int width, int height) {
+  control->setGeometry(TwipsToLogical(left), TwipsToLogical(top), TwipsToLogical(width),
+                       TwipsToLogical(height));
+  return control;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* caption, int left, int top, int width,
+                        int height) {
+  auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+  button->setAutoDefault(false);
+  button->setFocusPolicy(Qt::StrongFocus);
+  return Place(button, left, top, width, height);
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* caption, int left, int top, int width, int height) {
+  auto* label = new QLabel(QString::fromLatin1(caption), parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setFocusPolicy(Qt::NoFocus);
+  return Place(label, left, top, width, height);
+}
+
+// A legend line: horizontal, one pixel wide, from (x1, y) to (x2, y) in twips.
+QWidget* MakeLine(QWidget* parent, int x1, int x2, int y, QColor colour) {
+  auto* line = new QWidget(parent);
+  line->setAutoFillBackground(true);
+  QPalette palette = line->palette();
+  palette.setColor(QPalette::Window, colour);
+  line->setPalette(palette);
+  line->setGeometry(TwipsToLogical(x1), TwipsToLogical(y), TwipsToLogical(x2 - x1) + 1, 1);
+  return line;
+}
+
+// The value of a check box as the window reads it: 0 unchecked, 1 checked, 2 greyed.
+int CheckValue(Qt::CheckState state) {
+  switch (state) {
+    case Qt::Unchecked:
+      return 0;
+    case Qt::Checked:
+      return 1;
+    case Qt::PartiallyChecked:
+      return 2;
+  }
+  return 0;
+}
+
+// MS Sans Serif where it is installed, else the nearest in its metrics (Arial's, which
+// Liberation Sans shares), else any sans font.
+QFont WindowFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                    QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSizeF(8.25);
+  font.setWeight(QFont::Normal);
+  return font;
+}
+
+void EndProgram(int status) {
+  if (QCoreApplication::instance() != nullptr && QThread::currentThread()->loopLevel() > 0) {
+    QCoreApplication::exit(status);
+  } else {
+    std::exit(status);
+  }
+}
+
+}  // namespace
+
+std::string UnhandledErrorText(int number, const std::string& description,
+                               const std::string& busName) {
+  std::string text = "Run-time error '" + std::to_string(number) + "':\n\n" + description;
+  if (!busName.empty() && busName != description)
+    text += "\n(" + busName + ")";
+  return text;
+}
+
+Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
+    : timer_(timer ? std::move(timer) : std::make_unique<platform::QtIntervalTimer>()),
+      ToggleScale(MakeButton(this, "Toggle scale", 120, 5280, 1095, 375)),
+      Picture1(Place(new PictureBox(this), 120, 3480, 2775, 1695)),
+      Check1(Place(new QCheckBox(QStringLiteral("Keep on top"), this), 240, 6960, 1215, 255)),
+      Start(MakeButton(this, "Start", 1680, 6960, 1095, 375)),
+      Timer1(*timer_),
+      MSFlexGrid1(Place(new FlexGridWidget(this), 120, 120, 2775, 3225)),
+      Frame1(Place(new QGroupBox(QStringLiteral("Key"), this), 120, 5760, 2775, 1095)),
+      Line1(MakeLine(Frame1, 120, 360, 360, QColor(0, 255, 0))),
+      Line2(MakeLine(Frame1, 120, 360, 600, QColor(255, 0, 0))),
+      Line3(MakeLine(Frame1, 120, 360, 840, QColor(255, 255, 0))),
+      Label3(MakeLabel(Frame1, "Total Energy (Max 100000)", 480, 480, 2055, 255)),
+      Label4(MakeLabel(Frame1, "TotalSpeed (Max 100)", 480, 720, 1935, 255)),
+      Label2(MakeLabel(Frame1, "Total Age (Max 2000)", 480, 240, 1695, 255)),
+      Label1(MakeLabel(this, "Time (100 seconds)", 1440, 5280, 1575, 255)),
+      ending_(ending ? std::move(ending) : Ending(EndProgram)),
+      poll_(Timer1, *this),
+      view_(history_, *Picture1, [this](std::string_view caption) {
+        Label1->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+      }) {
+  setWindowTitle(QStringLiteral("Tavrel Monitor"));
+  setWindowIcon(QIcon(QStringLiteral(":/tavrel-monitor.png")));
+  setFont(WindowFont());
+  resize(TwipsToLogical(kClientWidth), TwipsToLogical(kClientHeight));
+
+  Frame1->setFocusPolicy(Qt::NoFocus);
+  Check1->setFocusPolicy(Qt::StrongFocus);
+  Picture1->setFocusPolicy(Qt::StrongFocus);
+  MSFlexGrid1->setFocusPolicy(Qt::StrongFocus);
+  setTabOrder(Start, MSFlexGrid1);
+  setTabOrder(MSFlexGrid1, Check1);
+  setTabOrder(Check1, Picture1);
+  setTabOrder(Picture1, ToggleScale);
+  Start->setFocus();
+
+  connect(Start, &QPushButton::clicked, this, [this] { Guard(&Form1::Start_Click); });
+  connect(ToggleScale, &QPushButton::clicked, this, [this] { Guard(&Form1::ToggleScale_Click); });
+  connect(Check1, &QCheckBox::clicked, this, [this] { Guard(&Form1::Check1_Click); });
+  Timer1.OnTick([this] { Guard(&Form1::Timer1_Timer); });
+  // A picture lost to a change of screen is drawn again as a paint of the window would.
+  connect(Picture1, &PictureBox::redrawRequested, this, [this] { Guard(&Form1::Form_Paint); });
+
+  Guard(&Form1::Form_Load);
+}
+
+Form1::~Form1() {
+  Timer1.OnTick({});
+}
+
+void Form1::paintEvent(QPaintEvent*) {
+  Guard(&Form1::Form_Paint);
+}
+
+void Form1::Guard(void (Form1::*handler)()) {
+  if (ended_)
+    return;  // the program is ending; nothing more is handled
+  std::string text;
+  try {
+    (this->*handler)();
+    return;
+  } catch (const core::Error& error) {
+    text = UnhandledErrorText(error.Number(), error.Description(), error.BusName());
+  } catch (const std::exception& error) {
+    text = UnhandledErrorText(core::kInvalidArgument, error.what(), {});
+  } catch (...) {
+    text = UnhandledErrorText(core::kInvalidArgument, "Unknown error", {});
+  }
+  ended_ = true;
+  platform::CurrentMessageBox().ShowStop(text);
+  ending_(1);
+}
+
+void Form1::Form_Load() {
+  InitGrid(*MSFlexGrid1);
+  view_.InitPlotArea();
+  history_.InitSeries(view_);
+}
+
+void Form1::Form_Paint() {
+  view_.Form_Paint();
+}
+
+void Form1::Check1_Click() {
+  const std::int32_t stacking = StackingFor(CheckValue(Check1->checkState()));
+  // The outer rectangle in twips, converted at the display's own ratio of twips to pixels.
+  const QRect outer = frameGeometry();
+  const Rect twips{outer.x() * double{kTwipsPerLogicalPixel},
+                   outer.y() * double{kTwipsPerLogicalPixel},
+                   outer.width() * double{kTwipsPerLogicalPixel},
+                   outer.height() * double{kTwipsPerLogicalPixel}};
+  const PixelRect pixels = TwipsToPixels(twips, kTwipsPerLogicalPixel / devicePixelRatioF());
+  Module1::SetWindowPos(static_cast<std::int32_t>(winId()), stacking, pixels.left, pixels.top,
+                        pixels.width, pixels.height,
+                        Module1::SWP_NOACTIVATE | Module1::SWP_SHOWWINDOW);
+}
+
+void Form1::Start_Click() {
+  poll_.Start_Click();
+}
+
+void Form1::Timer1_Timer() {
+  poll_.Timer1_Timer();
+}
+
+void Form1::ToggleScale_Click() {
+  view_.ToggleScale_Click();
+}
+
+void Form1::EmptyRings() {
+  history_.EmptyRings();
+}
+
+void Form1::DrawBackground() {
+  view_.DrawBackground();
+}
+
+void Form1::ReadPopulation() {
+  population_.ReadPopulation(poll_.WorldTime());
+}
+
+void Form1::ShowReadings() {
+  ::ShowReadings(*MSFlexGrid1, population_.Readings, population_.Totals);
+}
+
+void Form1::StoreSample() {
+  history_.StoreSample(population_.Totals);
+}
+
+void Form1::RedrawGraph() {
+  view_.RedrawGraph();
+}
+
+void Form1::SetStartCaption(std::string_view caption) {
+  Start->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+}
