@@ -24,6 +24,7 @@ FlexGridWidget::FlexGridWidget(QWidget* parent)
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setWordWrap(false);
+  setTabKeyNavigation(false);  // Tab moves on to the next control, not the next cell
   setCornerButtonEnabled(false);
 
   // Cells keep the window background; only the area beyond them shows the grey.

@@ -1,0 +1,260 @@
+// A whole Form1 on Qt's offscreen platform, against the scripted in-process engine, with a
+// manual Timer1 and a recorded message box.
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/manual_interval_timer.h"
+#include "platform/recording_message_box.h"
+#include "tests/support/scripted_engine.h"
+#include "window/flex_grid_widget.h"
+#include "window/main_window.h"
+#include "window/picture_box.h"
+
+namespace {
+
+constexpr char kTime[] = "rtar 2 1 66,dde: putv ov00";
+constexpr char kPopulation[] = "enum 2 20 24,dde: putv ov12,dde: putv ov00,dde: putv ov50,next";
+
+using Row = std::vector<std::string>;  // the three cells of one grid row
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() {
+    auto timer = std::make_unique<platform::ManualIntervalTimer>();
+    timer_ = timer.get();
+    form_ = std::make_unique<Form1>(std::move(timer),
+                                    [this](int status) { endings_.push_back(status); });
+    form_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    Settle();
+  }
+
+  static void Settle() { QTest::qWait(50); }
+
+  Row GridRow(int row) const {
+    Row cells;
+    for (int column = 0; column < 3; ++column) {
+      cells.push_back(form_->MSFlexGrid1->CellText(row, column).toStdString());
+    }
+    return cells;
+  }
+
+  // Colours of the series lines present in the picture.
+  int LinePixels() const {
+    const QImage picture = form_->Picture1->Snapshot().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        const QRgb pixel = picture.pixel(x, y);
+        if (pixel == qRgb(0, 255, 0) || pixel == qRgb(255, 0, 0) || pixel == qRgb(255, 255, 0)) {
+          ++count;
+        }
+      }
+    }
+    return count;
+  }
+
+  // A tick at world time `time` with the population `reply`.
+  void Tick(const std::string& time, const std::string& reply) {
+    engine_.SetReply(kTime, time);
+    engine_.SetReply(kPopulation, reply);
+    ASSERT_TRUE(timer_->Tick());
+    Settle();
+  }
+
+  testsupport::ScriptedEngine engine_;
+  platform::RecordingMessageBox box_;
+  platform::ScopedMessageBox installed_{box_};
+  platform::ManualIntervalTimer* timer_ = nullptr;
+  std::vector<int> endings_;
+  std::unique_ptr<Form1> form_;
+};
+
+TEST_F(MainWindowTest, OpensStoppedWithHeadingsAndTotalsOnly) {
+  EXPECT_EQ(form_->windowTitle(), "Tavrel Monitor");
+  EXPECT_EQ(form_->Start->text(), "Start");
+  EXPECT_EQ(form_->focusWidget(), form_->Start);
+  EXPECT_EQ(form_->Check1->checkState(), Qt::Unchecked);
+  EXPECT_EQ(form_->Label1->text(), "Time (100 seconds)");
+  EXPECT_EQ(form_->Timer1.Interval(), 0);
+  EXPECT_FALSE(timer_->Tick());
+  EXPECT_EQ(GridRow(0), (Row{"Age", "Energy", "Speed"}));
+  EXPECT_EQ(GridRow(11), (Row{"Total", "Total", "Total"}));
+  for (int row : {1, 2, 10, 12})
+    EXPECT_EQ(GridRow(row), (Row{"", "", ""})) << "row " << row;
+  EXPECT_EQ(LinePixels(), 0);
+  EXPECT_TRUE(engine_.Calls().empty());  // nothing asks the engine before Start
+}
+
+TEST_F(MainWindowTest, TheTabKeyVisitsTheControlsInTheirOrder) {
+  QApplication::setActiveWindow(form_.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  const std::vector<QWidget*> order{form_->MSFlexGrid1, form_->Check1, form_->Picture1,
+                                    form_->ToggleScale, form_->Start};
+  ASSERT_EQ(QApplication::focusWidget(), form_->Start);
+  for (QWidget* next : order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
+  }
+  EXPECT_EQ(form_->Label1->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(form_->Frame1->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(MainWindowTest, SamplesReachTheGridAndTheGraphInOrder) {
+  form_->Start->click();
+  EXPECT_EQ(form_->Start->text(), "Stop");
+  EXPECT_EQ(form_->Timer1.Interval(), 100);
+
+  Tick("10", "7|100|2|10|300|4|");
+  EXPECT_EQ(engine_.Count("RequestCommand", kTime), 1);
+  EXPECT_EQ(engine_.Count("RequestCommand", kPopulation), 1);
+  EXPECT_EQ(GridRow(1), (Row{"3", "100", "2"}));
+  EXPECT_EQ(GridRow(2), (Row{"0", "300", "4"}));
+  EXPECT_EQ(GridRow(3), (Row{"", "", ""}));
+  EXPECT_EQ(GridRow(12), (Row{"3", "400", "6"}));
+  EXPECT_EQ(form_->History().RingLast(0), 0);
+  EXPECT_EQ(LinePixels(), 0);  // one sample draws no segment
+
+  Tick("10", "7|100|2|");  // the world time stands still: a read, no sample
+  EXPECT_EQ(engine_.Count("RequestCommand", kPopulation), 1);
+  EXPECT_EQ(GridRow(2), (Row{"0", "300", "4"}));
+
+  Tick("11", "7|900|2|");
+  EXPECT_EQ(engine_.Count("RequestCommand", kPopulation), 2);
+  EXPECT_EQ(GridRow(1), (Row{"4", "900", "2"}));
+  EXPECT_EQ(GridRow(2), (Row{"", "", ""}));  // fewer individuals blank the rows below
+  EXPECT_EQ(form_->History().RingLast(0), 1);
+  EXPECT_GT(LinePixels(), 0);
+  EXPECT_TRUE(box_.texts.empty());
+}
+
+TEST_F(MainWindowTest, StopKeepsEverythingAndStartEmptiesOnlyTheRings) {
+  form_->Start->click();
+  Tick("1", "0|500|5|");
+  Tick("2", "0|600|5|");
+  const QImage before = form_->Picture1->Snapshot();
+  ASSERT_GT(LinePixels(), 0);
+
+  form_->Start->click();  // Stop
+  EXPECT_EQ(form_->Start->text(), "Start");
+  EXPECT_EQ(form_->Timer1.Interval(), 0);
+  timer_->DeliverLateTick();  // a tick already on its way reads nothing
+  EXPECT_EQ(engine_.Count("RequestCommand", kTime), 2);
+  EXPECT_EQ(form_->Picture1->Snapshot(), before);
+  EXPECT_EQ(form_->History().RingLast(0), 1);
+  EXPECT_EQ(GridRow(1), (Row{"2", "600", "5"}));
+
+  form_->Start->click();  // Start again
+  Settle();
+  EXPECT_EQ(form_->History().RingLast(0), -1);
+  EXPECT_EQ(LinePixels(), 0);                     // the empty background only
+  EXPECT_EQ(GridRow(1), (Row{"2", "600", "5"}));  // until the next sample
+  Tick("2", "1|700|5|");  // the first tick after a start samples even at the same time
+  EXPECT_EQ(GridRow(1), (Row{"1", "700", "5"}));
+}
+
+TEST_F(MainWindowTest, TogglingTheScaleSwitchesCaptionAndGraph) {
+  form_->Start->click();
+  for (int time = 1; time <= 12; ++time)
+    Tick(std::to_string(time), "0|5000|5|");
+  const int shortScale = LinePixels();
+  form_->ToggleScale->click();
+  Settle();
+  EXPECT_EQ(form_->Label1->text(), "Time (1000 seconds)");
+  EXPECT_EQ(form_->View().ScaleIndex(), 1);
+  EXPECT_GT(LinePixels(), 0);  // samples 2 and 12 make one segment per series
+  EXPECT_LT(LinePixels(), shortScale);
+  form_->ToggleScale->click();
+  Settle();
+  EXPECT_EQ(form_->Label1->text(), "Time (100 seconds)");
+  EXPECT_EQ(LinePixels(), shortScale);
+}
+
+TEST_F(MainWindowTest, AnEmptyReplyBlanksTheTotals) {
+  form_->Start->click();
+  Tick("5", "1|100|2|");
+  Tick("6", "");
+  EXPECT_EQ(GridRow(1), (Row{"", "", ""}));
+  EXPECT_EQ(GridRow(12), (Row{"", "", ""}));
+  Tick("7", "|");  // a lone separator: individuals with no values, totals of 0
+  EXPECT_EQ(GridRow(12), (Row{"0", "0", "0"}));
+}
+
+TEST_F(MainWindowTest, FieldsAreShownExactlyAsTheEngineSentThem) {
+  form_->Start->click();
+  Tick("5", "1| 5 |+3|");
+  EXPECT_EQ(GridRow(1), (Row{"4", " 5 ", "+3"}));
+  EXPECT_EQ(GridRow(12), (Row{"4", "5", "3"}));
+}
+
+TEST_F(MainWindowTest, AnUnhandledErrorIsReportedOnceAndEndsTheProgram) {
+  form_->Start->click();
+  Tick("4 2", "");
+  EXPECT_EQ(box_.texts, std::vector<std::string>{"Run-time error '13':\n\nType mismatch"});
+  EXPECT_EQ(endings_, std::vector<int>{1});
+  // Nothing more is handled once the program is ending.
+  timer_->Tick();
+  form_->ToggleScale->click();
+  EXPECT_EQ(box_.texts.size(), 1u);
+  EXPECT_EQ(engine_.Count("RequestCommand", kTime), 1);
+}
+
+TEST_F(MainWindowTest, NoPaintingWhileIdle) {
+  form_->Start->click();
+  Tick("1", "0|500|5|");
+  Tick("2", "0|600|5|");
+  QTest::qWait(200);
+  const int paints = form_->Picture1->PaintCount();
+  const int updates = form_->Picture1->UpdateRequests();
+  QTest::qWait(500);
+  EXPECT_EQ(form_->Picture1->PaintCount(), paints);
+  EXPECT_EQ(form_->Picture1->UpdateRequests(), updates);
+}
+
+// The real ending, in a child process: the engine link's box, then the box that names the
+// error, then the event loop ends with status 1. The default message box writes to stderr.
+void RunFailingMonitor(const char* timeReply, bool failRequest) {
+  testsupport::ScriptedEngine engine;
+  engine.SetReply(kTime, timeReply);
+  if (failRequest) {
+    engine.SetFault(testsupport::ScriptedEngine::Method::kRequestCommand,
+                    testsupport::ScriptedEngine::Fault::kError);
+  }
+  Form1 form;
+  form.show();
+  QTimer::singleShot(0, form.Start, &QPushButton::click);
+  std::exit(QApplication::exec());
+}
+
+TEST(MainWindowEnding, AnEngineFailureShowsBothBoxesAndEndsWithStatus1) {
+  EXPECT_EXIT(RunFailingMonitor("1", true), ::testing::ExitedWithCode(1),
+              "Could not execute macro\\.\n.*Run-time error '440'");
+}
+
+TEST(MainWindowEnding, ABadTimeReplyEndsWithStatus1) {
+  EXPECT_EXIT(RunFailingMonitor("x", false), ::testing::ExitedWithCode(1),
+              "Run-time error '13':\n\nType mismatch");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Offscreen also when CTest lists the tests, which it does without the tests' environment.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  return RUN_ALL_TESTS();
+}
