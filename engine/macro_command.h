@@ -24,8 +24,9 @@ class CMacro {
   // fails.
   void Cmd(const std::string& vData);
   std::string Cmd() const { return mCmd; }
-  // The reply of the last Execute; empty before the first.
-  std::string Result() const { return mResult; }
+  // The reply of the last Execute; empty before the first. A reference, not a copy: a reply
+  // can be megabytes long, and the caller copies what it keeps.
+  const std::string& Result() const { return mResult; }
   // Runs the loaded script and makes its reply the Result; NextInResult starts again at the
   // first field.
   void Execute();

@@ -1,0 +1,39 @@
+#include "platform/qt_interval_timer.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <utility>
+
+#include "core/error.h"
+
+namespace platform {
+
+QtIntervalTimer::QtIntervalTimer() : timer_(std::make_unique<QTimer>()) {
+  QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { Deliver(); });
+}
+
+QtIntervalTimer::~QtIntervalTimer() = default;
+
+void QtIntervalTimer::SetInterval(std::int32_t milliseconds) {
+  if (milliseconds < 0)
+    throw core::InvalidArgument();
+  interval_ = milliseconds;
+  if (milliseconds == 0) {
+    timer_->stop();
+  } else {
+    timer_->start(milliseconds);  // a new interval starts a fresh period
+  }
+}
+
+void QtIntervalTimer::OnTick(std::function<void()> handler) {
+  handler_ = std::move(handler);
+}
+
+void QtIntervalTimer::Deliver() const {
+  if (interval_ <= 0 || QApplication::activeModalWidget() != nullptr)
+    return;
+  if (handler_)
+    handler_();
+}
+
+}  // namespace platform

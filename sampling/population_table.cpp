@@ -1,0 +1,46 @@
+#include "sampling/population_table.h"
+
+#include <string>
+
+#include "engine/macro_command.h"
+
+namespace sampling {
+
+void ComputeAges(ReadingsTable& readings, std::int32_t worldTime) {
+  const CellValue now = CellValue::Number(worldTime);
+  for (auto& row : readings) {
+    if (!row[0].IsBlank())
+      row[0] = now - row[0];
+  }
+}
+
+void ComputeTotals(const ReadingsTable& readings, bool haveReadings, TotalsRow& totals) {
+  if (!haveReadings) {
+    totals.fill(CellValue());
+    return;
+  }
+  for (int column = 0; column < kReadingColumns; ++column) {
+    totals[column] = CellValue::Number(0);
+    for (const auto& row : readings) {
+      if (!row[column].IsBlank())
+        totals[column] = totals[column] + row[column];
+    }
+  }
+}
+
+void PopulationTable::ReadPopulation(std::int32_t worldTime) {
+  HaveReadings = false;
+  // The command object lives to the end of the read, and is released on every way out.
+  CMacro macro;
+  macro.Cmd(kPopulationScript);
+  macro.Execute();
+  const std::string& reply = macro.Result();
+  if (!reply.empty())
+    HaveReadings = true;
+  std::string_view rest = reply;
+  SplitResult(rest, Readings, kReadingRows, kReadingColumns);  // individuals after the tenth drop
+  ComputeAges(Readings, worldTime);
+  ComputeTotals(Readings, HaveReadings, Totals);
+}
+
+}  // namespace sampling
