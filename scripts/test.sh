@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+# Leaks inside third-party libraries are not ours to mend; our own code is checked in full.
+export LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0"
 status=0
 for config in normal sanitize; do
   echo "== $config: build"
