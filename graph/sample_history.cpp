@@ -1,0 +1,72 @@
+#include "graph/sample_history.h"
+
+#include "core/error.h"
+#include "graph/graph_view.h"
+
+namespace graph {
+
+namespace {
+
+struct SeriesDescription {
+  double maxValue;
+  Colour colour;
+};
+
+// Age, energy, speed: the maxima of one individual and the line colours, as the legend names
+// them.
+constexpr std::array<SeriesDescription, kSeriesCount> kDescriptions = {{
+    {200.0, kGreen},
+    {10000.0, kRed},
+    {10.0, kYellow},
+}};
+
+// Individuals counted in a full-height total: the rows of the population table.
+constexpr double kIndividuals = 10;
+
+}  // namespace
+
+void SampleHistory::InitSeries(GraphView& view) {
+  for (int i = 0; i < kSeriesCount; ++i)
+    series_[i].MaxValue = kDescriptions[i].maxValue;
+  for (int i = 0; i < kSeriesCount; ++i)
+    series_[i].Colour = kDescriptions[i].colour;
+  for (SeriesRecord& record : series_)
+    record.UnitHeight = static_cast<double>(view.PlotHeight()) / (record.MaxValue * kIndividuals);
+  EmptyRings();
+  view.scaleIndex_ = 0;
+  view.stepX_ = view.PlotWidth() / kLastSlot;  // a full ring spans the plot's width
+}
+
+void SampleHistory::EmptyRings() {
+  for (int scale = 0; scale < kScaleCount; ++scale) {
+    ringStart_[scale] = 0;
+    ringLast_[scale] = -1;
+  }
+}
+
+void SampleHistory::StoreSample(const SampleTotals& totals) {
+  if (IsLongScaleTick())
+    PushSample(1, totals);
+  PushSample(0, totals);
+}
+
+bool SampleHistory::IsLongScaleTick() const {
+  return (ringStart_[0] + ringLast_[0]) % 10 == 0;
+}
+
+void SampleHistory::PushSample(int scale, const SampleTotals& totals) {
+  if (scale < 0 || scale >= kScaleCount)
+    throw core::InvalidArgument();
+  if (ringLast_[scale] < kLastSlot) {
+    const std::int32_t slot = ++ringLast_[scale];
+    for (int i = 0; i < kSeriesCount; ++i)
+      series_[i].Samples[scale][slot] = totals[i].ToInt32();
+    return;
+  }
+  const std::int32_t slot = ringStart_[scale];
+  for (int i = 0; i < kSeriesCount; ++i)
+    series_[i].Samples[scale][slot] = totals[i].ToInt32();
+  ringStart_[scale] = slot == kLastSlot ? 0 : slot + 1;
+}
+
+}  // namespace graph

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "graph/graph_view.h"
+#include "graph/recording_surface.h"
+#include "graph/sample_history.h"
+#include "sampling/cell_value.h"
+
+namespace graphtest {
+
+// Totals that tell samples apart: sample n of a run stores n as its age, 1000 + n as its
+// energy and n mod 7 as its speed.
+inline graph::SampleTotals TotalsOf(int n) {
+  return {CellValue::Number(n), CellValue::Number(1000 + n), CellValue::Number(n % 7)};
+}
+
+// A window's worth of history and view, laid out as at load on a picture area of the layout's
+// size, with the recorder as the surface and the label's captions kept.
+class GraphFixture : public ::testing::Test {
+ protected:
+  GraphFixture() {
+    view.InitPlotArea();
+    history.InitSeries(view);
+  }
+
+  // Stores the next `count` samples of the run.
+  void Store(int count) {
+    for (int i = 0; i < count; ++i)
+      history.StoreSample(TotalsOf(++stored));
+  }
+
+  // The recorded operations of one kind.
+  std::vector<graph::RecordingSurface::Operation> Recorded(graph::RecordingSurface::Kind kind) {
+    std::vector<graph::RecordingSurface::Operation> found;
+    for (const auto& op : surface.operations) {
+      if (op.kind == kind)
+        found.push_back(op);
+    }
+    return found;
+  }
+
+  graph::RecordingSurface surface;
+  graph::SampleHistory history;
+  std::vector<std::string> captions;
+  graph::GraphView view{history, surface,
+                        [this](std::string_view caption) { captions.emplace_back(caption); }};
+  int stored = 0;  // samples of the run so far
+};
+
+}  // namespace graphtest

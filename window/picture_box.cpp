@@ -1,0 +1,235 @@
+#include "window/picture_box.h"
+
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPen>
+#include <QRegion>
+#include <QTransform>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// One device pixel wide at any transformation.
+QPen CosmeticPen(graph::Colour colour) {
+  QPen pen(QColor(graph::RedOf(colour), graph::GreenOf(colour), graph::BlueOf(colour)), 1);
+  pen.setCosmetic(true);
+  return pen;
+}
+
+QSize DeviceSize(QSize logical, qreal ratio) {
+  return QSize(static_cast<int>(std::ceil(logical.width() * ratio)),
+               static_cast<int>(std::ceil(logical.height() * ratio)));
+}
+
+// Cuts the segment from (x1, y1) to (x2, y2) to the rectangle from (left, top) to (right,
+// bottom) (Cohen-Sutherland). False when nothing of it lies inside or a coordinate is not
+// finite. Done before rounding to pixels, so that coordinates far outside never reach the
+// rasteriser. A cut end is put exactly on the edge, so that a line from far away still ends
+// precisely there.
+bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double left, double top,
+                 double right, double bottom) {
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+    return false;
+  enum : int { kLeft = 1, kRight = 2, kAbove = 4, kBelow = 8 };
+  const auto code = [&](double x, double y) {
+    return (x < left    ? kLeft
+            : x > right ? kRight
+                        : 0) |
+           (y < top      ? kAbove
+            : y > bottom ? kBelow
+                         : 0);
+  };
+  int code1 = code(x1, y1);
+  int code2 = code(x2, y2);
+  // Each round puts one end on an edge; rounding can cost a round more, never many.
+  for (int round = 0; round < 8; ++round) {
+    if ((code1 | code2) == 0)
+      return true;
+    if ((code1 & code2) != 0)
+      return false;
+    const bool first = code1 != 0;
+    const int outside = first ? code1 : code2;
+    double x = 0;
+    double y = 0;
+    if (outside & (kLeft | kRight)) {
+      x = outside & kLeft ? left : right;
+      y = y1 + (y2 - y1) * ((x - x1) / (x2 - x1));
+    } else {
+      y = outside & kAbove ? top : bottom;
+      x = x1 + (x2 - x1) * ((y - y1) / (y2 - y1));
+    }
+    if (first) {
+      x1 = x;
+      y1 = y;
+      code1 = code(x1, y1);
+    } else {
+      x2 = x;
+      y2 = y;
+      code2 = code(x2, y2);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
+  setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  // Every pixel is painted in paintEvent, so nothing beneath needs to be painted first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  SyncImage();
+}
+
+PictureBox::~PictureBox() = default;
+
+float PictureBox::Width() const {
+  return static_cast<float>(width() * kTwipsPerPixel);
+}
+
+float PictureBox::Height() const {
+  return static_cast<float>(height() * kTwipsPerPixel);
+}
+
+void PictureBox::Clear() {
+  QPainter& painter = Painter();
+  painter.fillRect(QRect(QPoint(0, 0), image_.size()), Qt::black);
+}
+
+void PictureBox::Line(float x1, float y1, float x2, float y2, graph::Colour colour) {
+  if (!painter_)
+    SyncImage();
+  const double scale = image_.devicePixelRatio() / kTwipsPerPixel;
+  double ax = x1 * scale;
+  double ay = y1 * scale;
+  double bx = x2 * scale;
+  double by = y2 * scale;
+  // A pixel of margin all round keeps the cut ends off the image, so a line that leaves it
+  // still runs to its edge.
+  if (!ClipSegment(ax, ay, bx, by, -1, -1, image_.width() + 1, image_.height() + 1))
+    return;
+  QPainter& painter = Painter();
+  SetPenColour(colour);
+  // Each end goes to the centre of the device pixel that holds it, so that the rasteriser's
+  // rounding cannot move it to a neighbour.
+  painter.drawLine(QPointF(std::floor(ax) + 0.5, std::floor(ay) + 0.5),
+                   QPointF(std::floor(bx) + 0.5, std::floor(by) + 0.5));
+}
+
+void PictureBox::MoveTo(float x, float y) {
+  currentX_ = x;
+  currentY_ = y;
+}
+
+void PictureBox::LineTo(float x, float y, graph::Colour colour) {
+  Line(currentX_, currentY_, x, y, colour);
+  currentX_ = x;
+  currentY_ = y;
+}
+
+QImage PictureBox::Snapshot() {
+  EndPainting();
+  return image_;
+}
+
+bool PictureBox::event(QEvent* event) {
+  // This Qt tells a widget of its window's new screen only through this event.
+  if (event->type() == QEvent::ScreenChangeInternal)
+    SyncImage();
+  return QFrame::event(event);
+}
+
+void PictureBox::paintEvent(QPaintEvent* event) {
+  ++paintCount_;
+  EndPainting();
+  if (image_.devicePixelRatio() != devicePixelRatioF()) {
+    // The ratio changed without a screen change event; catch up after this paint, which
+    // shows the old picture scaled meanwhile.
+    QMetaObject::invokeMethod(
+        this, [this] { SyncImage(); }, Qt::QueuedConnection);
+  }
+  QPainter painter(this);
+  const QRect inside = contentsRect();
+  if (event->region().intersects(inside)) {
+    painter.save();
+    painter.setClipRect(inside);
+    painter.fillRect(inside, Qt::black);  // shows only where the image falls short
+    painter.drawImage(inside.topLeft(), image_);
+    painter.restore();
+  }
+  if (!inside.contains(event->rect())) {
+    painter.setClipRegion(QRegion(rect()).subtracted(inside));
+    painter.fillRect(rect(), palette().window());
+    drawFrame(&painter);
+  }
+}
+
+void PictureBox::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  SyncImage();
+}
+
+void PictureBox::SyncImage() {
+  const qreal ratio = devicePixelRatioF();
+  const QSize size = DeviceSize(contentsRect().size(), ratio);
+  if (image_.size() == size && image_.devicePixelRatio() == ratio)
+    return;
+  EndPainting();
+  QImage next(size, QImage::Format_RGB32);
+  next.setDevicePixelRatio(ratio);
+  next.fill(Qt::black);
+  const bool lost = !image_.isNull() && image_.devicePixelRatio() != ratio;
+  if (!image_.isNull() && !lost) {
+    QPainter copy(&next);
+    copy.drawImage(QPointF(0, 0), image_);
+  }
+  image_ = std::move(next);
+  update();
+  if (lost && !redrawPending_) {
+    redrawPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          redrawPending_ = false;
+          emit redrawRequested();
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+QPainter& PictureBox::Painter() {
+  if (!painter_) {
+    SyncImage();
+    painter_ = std::make_unique<QPainter>(&image_);
+    // Device pixels: the image's own ratio is undone.
+    const qreal ratio = image_.devicePixelRatio();
+    painter_->setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    painter_->setPen(CosmeticPen(penColour_));
+  }
+  if (!flushPending_) {
+    flushPending_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { Flush(); }, Qt::QueuedConnection);
+  }
+  return *painter_;
+}
+
+void PictureBox::SetPenColour(graph::Colour colour) {
+  if (colour == penColour_)
+    return;
+  penColour_ = colour;
+  painter_->setPen(CosmeticPen(colour));
+}
+
+void PictureBox::EndPainting() {
+  painter_.reset();
+}
+
+void PictureBox::Flush() {
+  flushPending_ = false;
+  EndPainting();
+  ++updateRequests_;
+  update(contentsRect());
+}

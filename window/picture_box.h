@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QFrame>
+#include <QImage>
+#include <memory>
+
+#include "graph/drawing_surface.h"
+
+class QPainter;
+
+// The picture box the graph is drawn on (Picture1): a sunken frame whose inside shows a
+// backing image, black until drawn on.
+//
+// Drawing takes twips, 15 to a logical pixel, from the top-left of the inside of the border.
+// It goes into the backing image at the device pixel ratio with one-pixel cosmetic pens, each
+// end point on the device pixel that contains it, and is cut off at the inside. A burst of
+// drawing asks for one repaint, at the end of the event-loop turn in which it happened;
+// paintEvent only copies the image and draws the border. The widget paints opaquely, so its
+// repaints never repaint the parent: a parent may draw on it from its own paintEvent.
+//
+// When the device pixel ratio changes (the window moved to another screen), the image is made
+// again at the new ratio, empty, and redrawRequested() is emitted once, after the event.
+class PictureBox : public QFrame, public graph::DrawingSurface {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTwipsPerPixel = 15;
+
+  explicit PictureBox(QWidget* parent = nullptr);
+  ~PictureBox() override;
+
+  // The outer size, border included, in twips.
+  float Width() const override;
+  float Height() const override;
+
+  void Clear() override;
+  void Line(float x1, float y1, float x2, float y2, graph::Colour colour) override;
+  void MoveTo(float x, float y) override;
+  void LineTo(float x, float y, graph::Colour colour) override;
+
+  // The picture as drawn so far, at the device pixel ratio: the inside of the border only.
+  QImage Snapshot();
+
+  // Paint events received, and repaints asked for by drawing; for tests of idle behaviour.
+  int PaintCount() const { return paintCount_; }
+  int UpdateRequests() const { return updateRequests_; }
+
+ signals:
+  // The picture was lost because the device pixel ratio changed; draw it again.
+  void redrawRequested();
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // Makes the image match the inside and the device pixel ratio; keeps the picture when only
+  // the size changed.
+  void SyncImage();
+  // The painter on the image in device pixels, opened on first use in an event-loop turn.
+  QPainter& Painter();
+  void EndPainting();
+  void Flush();
+  void SetPenColour(graph::Colour colour);
+
+  QImage image_;
+  std::unique_ptr<QPainter> painter_;
+  graph::Colour penColour_ = graph::kBlack;
+  bool flushPending_ = false;
+  bool redrawPending_ = false;
+  float currentX_ = 0;
+  float currentY_ = 0;
+  int paintCount_ = 0;
+  int updateRequests_ = 0;
+};
