@@ -1,0 +1,10 @@
+#include "simulator/debug_adaptor.h"
+
+#include "simulator/engine_service.h"
+
+DebugAdaptor::DebugAdaptor(EngineService* service)
+    : QDBusAbstractAdaptor(service), service_(service) {}
+
+uint DebugAdaptor::LiveHandles() const {
+  return static_cast<uint>(service_->LiveHandles());
+}

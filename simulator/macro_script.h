@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "simulator/object_store.h"
+
+namespace velmora {
+
+class Random;
+
+// Why a script was not run. kNone means it was.
+enum class Refusal {
+  kNone,
+  kEmptyCommand,     // nothing between two commas, or an empty script
+  kUnknownCommand,   // a command word the language does not have
+  kBadNumber,        // a classifier that is not three numbers of 0 to 2147483647
+  kBadValue,         // a putv operand that is neither ovNN nor a 64-bit integer
+  kNextWithoutEnum,  // `next` with no open `enum`
+  kEnumWithoutNext,  // an `enum` still open at the end
+  kTooDeep,          // `enum` nested deeper than the limit
+  kScriptTooLong,    // longer than the limit
+  kNoTarget,         // ovNN read with no target
+  kTooMuchWork,      // ran more commands than the limit
+  kReplyTooLong,     // the reply would exceed the limit
+};
+
+// A short description of a refusal, for diagnostics.
+const char* RefusalText(Refusal refusal);
+
+// The bounds that keep every run short and every reply small.
+struct ScriptLimits {
+  std::size_t maxScriptLength = 64 * 1024;        // characters of script text
+  int maxDepth = 8;                               // nesting of enum ... next
+  std::uint64_t maxWork = 20'000'000;             // commands executed in one run
+  std::size_t maxReplyLength = 64 * 1024 * 1024;  // characters of reply text
+};
+
+// One compiled command. `jump` links an enum to the command after its next, and a next back to
+// its enum.
+struct Instruction {
+  enum class Op { kTarget, kEnumerate, kNext, kPutVariable, kPutNumber };
+  Op op = Op::kPutNumber;
+  Classifier classifier;
+  std::int64_t operand = 0;  // variable index (kPutVariable) or the number (kPutNumber)
+  std::size_t jump = 0;
+};
+
+struct RunResult {
+  Refusal refusal = Refusal::kNone;
+  std::string reply;  // empty unless the script ran
+  bool Ran() const { return refusal == Refusal::kNone; }
+};
+
+// A script of the engine's macro language, compiled once and run any number of times.
+//
+// Commands are separated by ","; the words of a command by blanks (spaces, tabs or line breaks,
+// any number, also around the command):
+//   rtar F G S          target one object of classifier F G S, chosen at random among them
+//                       (no object: no target)
+//   enum F G S ... next run the commands in between once for each object of the classifier, in
+//                       the store's stable order, with that object as the target; afterwards
+//                       the target is what it was before the enum
+//   dde: putv VALUE     append VALUE to the reply; values are separated by "|"
+// VALUE is ovNN (object variable NN, 00 to 99, of the target; never set reads 0) or a decimal
+// integer. Numbers in the reply are decimal integers. Compiling and running never throw for any
+// text and never recurse; a script outside the language or the limits is refused with a reason.
+class MacroScript {
+ public:
+  static MacroScript Compile(std::string_view text, const ScriptLimits& limits = {});
+
+  // kNone when the script was accepted.
+  Refusal Verdict() const { return verdict_; }
+  std::span<const Instruction> Code() const { return code_; }
+
+  // Runs against `store`; `chooser` picks the targets of rtar. A refused script, or a run that
+  // breaks a rule or a limit, gives the reason and an empty reply.
+  RunResult Run(const ObjectStore& store, Random& chooser) const;
+
+ private:
+  std::vector<Instruction> code_;
+  Refusal verdict_ = Refusal::kNone;
+  ScriptLimits limits_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,91 @@
+// velmora-sim: the simulated Velmora engine. Owns ZEB2.OLE on the session bus until the bus
+// goes away or the process is told to stop (SIGTERM, SIGINT).
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "simulator/bus_watch.h"
+#include "simulator/debug_adaptor.h"
+#include "simulator/engine_service.h"
+#include "simulator/options.h"
+#include "simulator/world.h"
+#include "simulator/world_driver.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void RequestStop(int) {
+  stopRequested = 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const velmora::ParsedOptions parsed =
+      velmora::ParseOptions(arguments, [](const char* name) { return std::getenv(name); });
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "velmora-sim: %s (see --help)\n", parsed.error.c_str());
+    return 2;
+  }
+  if (parsed.options.help) {
+    std::fputs(velmora::UsageText("velmora-sim").c_str(), stdout);
+    return 0;
+  }
+
+  QCoreApplication app(argc, argv);
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) {
+    std::fprintf(stderr, "velmora-sim: no session bus: %s\n",
+                 qPrintable(bus.lastError().message()));
+    return 1;
+  }
+
+  velmora::World world(parsed.options.world);
+  EngineService service(world, parsed.options);
+  new DebugAdaptor(&service);  // owned by the service
+  BusWatch watch(bus);
+  QObject::connect(&watch, &BusWatch::connectionLeft, &service, &EngineService::ForgetConnection);
+  QObject::connect(&watch, &BusWatch::busLost, &app, [] { QCoreApplication::exit(0); });
+  if (!watch.Start()) {
+    std::fprintf(stderr, "velmora-sim: cannot watch the bus: %s\n",
+                 qPrintable(bus.lastError().message()));
+    return 1;
+  }
+  if (!bus.registerObject(QStringLiteral("/ZEB2/OLE"), &service,
+                          QDBusConnection::ExportAllSlots | QDBusConnection::ExportAdaptors)) {
+    std::fprintf(stderr, "velmora-sim: cannot export /ZEB2/OLE\n");
+    return 1;
+  }
+  if (!bus.registerService(QStringLiteral("ZEB2.OLE"))) {
+    std::fprintf(stderr, "velmora-sim: cannot own ZEB2.OLE: %s\n",
+                 qPrintable(bus.lastError().message()));
+    return 1;
+  }
+
+  WorldDriver driver(world, parsed.options.rate);
+  driver.Start();
+
+  struct sigaction action {};
+  action.sa_handler = RequestStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  QTimer stopWatch;
+  QObject::connect(&stopWatch, &QTimer::timeout, &app, [] {
+    if (stopRequested)
+      QCoreApplication::exit(0);
+  });
+  stopWatch.start(100);
+
+  return app.exec();
+}

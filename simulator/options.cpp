@@ -1,0 +1,215 @@
+#include "simulator/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <map>
+
+namespace velmora {
+
+namespace {
+
+template <typename Number>
+bool ReadWhole(std::string_view text, Number& value, Number low, Number high) {
+  Number read{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    return false;
+  if (read < low || read > high)
+    return false;
+  value = read;
+  return true;
+}
+
+// A plain decimal number such as "2", "0.5" or ".25"; no sign, exponent, infinity or NaN.
+bool ReadRate(std::string_view text, double& value) {
+  bool digit = false;
+  bool point = false;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (!digit)
+    return false;
+  double read = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(read) ||
+      read > kMaxRate) {
+    return false;
+  }
+  value = read;
+  return true;
+}
+
+using Setter = std::function<bool(std::string_view, Options&)>;
+
+// Every option that takes a value, by name.
+const std::map<std::string_view, Setter>& ValueOptions() {
+  static const std::map<std::string_view, Setter> options = {
+      {"--seed",
+       [](std::string_view v, Options& o) {
+         return ReadWhole<std::uint64_t>(v, o.world.seed, 0, UINT64_MAX);
+       }},
+      {"--rate", [](std::string_view v, Options& o) { return ReadRate(v, o.rate); }},
+      {"--population",
+       [](std::string_view v, Options& o) {
+         return ReadWhole<std::int64_t>(v, o.world.population, 0, kMaxPopulation);
+       }},
+      {"--fault-create",
+       [](std::string_view v, Options& o) {
+         if (v == "zero")
+           o.faults.create = Faults::Create::kZero;
+         else if (v == "text")
+           o.faults.create = Faults::Create::kText;
+         else
+           return false;
+         return true;
+       }},
+      {"--fault-load",
+       [](std::string_view v, Options& o) {
+         o.faults.loadFails = v == "error";
+         return o.faults.loadFails;
+       }},
+      {"--fault-request",
+       [](std::string_view v, Options& o) {
+         if (v == "false")
+           o.faults.request = Faults::Request::kFalse;
+         else if (v == "error")
+           o.faults.request = Faults::Request::kError;
+         else
+           return false;
+         return true;
+       }},
+      {"--fault-destroy",
+       [](std::string_view v, Options& o) {
+         o.faults.destroyAnswersFalse = v == "false";
+         return o.faults.destroyAnswersFalse;
+       }},
+      {"--time-reply",
+       [](std::string_view v, Options& o) {
+         o.faults.timeReply = std::string(v);
+         return true;
+       }},
+      {"--population-reply",
+       [](std::string_view v, Options& o) {
+         o.faults.populationReply = std::string(v);
+         return true;
+       }},
+      {"--delay",
+       [](std::string_view v, Options& o) {
+         std::int64_t ms = 0;
+         if (!ReadWhole<std::int64_t>(v, ms, 0, kMaxDelayMs))
+           return false;
+         o.faults.delay = std::chrono::milliseconds(ms);
+         return true;
+       }},
+      {"--exit-during",
+       [](std::string_view v, Options& o) {
+         static const std::map<std::string_view, Faults::Method> methods = {
+             {"create", Faults::Method::kCreate},
+             {"load", Faults::Method::kLoad},
+             {"request", Faults::Method::kRequest},
+             {"destroy", Faults::Method::kDestroy}};
+         const auto found = methods.find(v);
+         if (found == methods.end())
+           return false;
+         o.faults.exitDuring = found->second;
+         return true;
+       }},
+      {"--oversized-reply",
+       [](std::string_view v, Options& o) {
+         return ReadWhole<std::size_t>(v, o.faults.oversizedReply, 1, kMaxOversizedReply);
+       }},
+  };
+  return options;
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(std::span<const std::string> arguments,
+                           const std::function<const char*(const char*)>& environment) {
+  ParsedOptions parsed;
+  static constexpr std::pair<const char*, std::string_view> kFromEnvironment[] = {
+      {"VELMORA_SIM_SEED", "--seed"},
+      {"VELMORA_SIM_RATE", "--rate"},
+      {"VELMORA_SIM_POPULATION", "--population"}};
+  for (const auto& [variable, option] : kFromEnvironment) {
+    const char* value = environment(variable);
+    if (value == nullptr || *value == '\0')
+      continue;
+    if (!ValueOptions().at(option)(value, parsed.options)) {
+      parsed.error = std::string("bad value of ") + variable + ": \"" + value + "\"";
+      return parsed;
+    }
+  }
+
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (argument == "--help" || argument == "-h") {
+      parsed.options.help = true;
+      continue;
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    const auto found = ValueOptions().find(name);
+    if (found == ValueOptions().end()) {
+      parsed.error = "unknown option \"" + std::string(argument) + "\"";
+      return parsed;
+    }
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    } else {
+      parsed.error = "option " + std::string(name) + " needs a value";
+      return parsed;
+    }
+    if (!found->second(value, parsed.options)) {
+      parsed.error = "bad value of " + std::string(name) + ": \"" + std::string(value) + "\"";
+      return parsed;
+    }
+  }
+  return parsed;
+}
+
+std::string UsageText(std::string_view program) {
+  std::string text = "Usage: " + std::string(program) + " [options]\n";
+  text += R"(
+The simulated Velmora engine: owns ZEB2.OLE on the D-Bus session bus, answers CreateCommand,
+LoadCommand, RequestCommand and DestroyCommand on /ZEB2/OLE, and runs a small world behind
+them. It exits when its bus goes away.
+
+World:
+  --seed=N               seed of the world and of rtar's choices (default 1)
+  --rate=R               world seconds per wall second, fractions allowed, 0 stops the clock
+                         (default 1, at most 10000)
+  --population=N         individuals at world time 0 (default 10, at most 1000000)
+  The environment variables VELMORA_SIM_SEED, VELMORA_SIM_RATE and VELMORA_SIM_POPULATION set
+  the same; the command line wins.
+
+Faults, all off by default:
+  --fault-create=zero|text   CreateCommand answers 0, or a text instead of an integer
+  --fault-load=error         LoadCommand fails with an error
+  --fault-request=false|error  RequestCommand answers false, or fails with an error
+  --fault-destroy=false      DestroyCommand answers false (the handle is freed all the same)
+  --time-reply=TEXT          scripts that start "rtar 2 1 66" answer TEXT
+  --population-reply=TEXT    scripts that start "enum 2 20 24" answer TEXT
+  --delay=MS                 wait MS milliseconds before every answer
+  --exit-during=create|load|request|destroy  end the process inside that call, unanswered
+  --oversized-reply=BYTES    pad every reply with "|0" fields to BYTES characters
+
+Limits: 64 live handles per bus connection; scripts of at most 65536 characters; a run of at
+most 20000000 commands and a reply of at most 67108864 characters (else RequestCommand
+answers false).
+
+  -h, --help             show this text
+)";
+  return text;
+}
+
+}  // namespace velmora

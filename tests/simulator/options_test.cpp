@@ -1,0 +1,139 @@
+// The command line and the environment of velmora-sim.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "simulator/options.h"
+
+namespace velmora {
+namespace {
+
+ParsedOptions Parse(const std::vector<std::string>& arguments,
+                    const std::map<std::string, std::string>& environment = {}) {
+  return ParseOptions(arguments, [&environment](const char* name) -> const char* {
+    const auto found = environment.find(name);
+    return found == environment.end() ? nullptr : found->second.c_str();
+  });
+}
+
+TEST(OptionsTest, DefaultsWithNothingGiven) {
+  const ParsedOptions parsed = Parse({});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.world.seed, 1u);
+  EXPECT_EQ(parsed.options.world.population, 10);
+  EXPECT_EQ(parsed.options.rate, 1.0);
+  EXPECT_EQ(parsed.options.faults.create, Faults::Create::kNone);
+  EXPECT_FALSE(parsed.options.faults.timeReply);
+  EXPECT_FALSE(parsed.options.help);
+}
+
+TEST(OptionsTest, WorldSettingsFromEnvironmentAndCommandLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;
+    std::uint64_t seed;
+    std::int64_t population;
+    double rate;
+  };
+  const Case cases[] = {
+      {"equals form", {"--seed=9", "--population=100000", "--rate=0.5"}, {}, 9, 100000, 0.5},
+      {"separate value", {"--seed", "9", "--rate", "2"}, {}, 9, 10, 2.0},
+      {"environment",
+       {},
+       {{"VELMORA_SIM_SEED", "5"}, {"VELMORA_SIM_RATE", "20"}, {"VELMORA_SIM_POPULATION", "3"}},
+       5,
+       3,
+       20.0},
+      {"command line wins",
+       {"--rate=4", "--population=7"},
+       {{"VELMORA_SIM_RATE", "20"}, {"VELMORA_SIM_POPULATION", "3"}},
+       1,
+       7,
+       4.0},
+      {"empty variable is unset", {}, {{"VELMORA_SIM_RATE", ""}}, 1, 10, 1.0},
+      {"stopped clock", {"--rate=0"}, {}, 1, 10, 0.0},
+      {"fraction without leading digit", {"--rate=.25"}, {}, 1, 10, 0.25},
+      {"largest seed", {"--seed=18446744073709551615"}, {}, UINT64_MAX, 10, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParsedOptions parsed = Parse(c.arguments, c.environment);
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.world.seed, c.seed);
+    EXPECT_EQ(parsed.options.world.population, c.population);
+    EXPECT_EQ(parsed.options.rate, c.rate);
+  }
+}
+
+TEST(OptionsTest, Faults) {
+  const ParsedOptions parsed =
+      Parse({"--fault-create=text", "--fault-load=error", "--fault-request=false",
+             "--fault-destroy=false", "--time-reply= 42 ", "--population-reply=", "--delay=250",
+             "--exit-during=request", "--oversized-reply=1000"});
+  ASSERT_EQ(parsed.error, "");
+  const Faults& faults = parsed.options.faults;
+  EXPECT_EQ(faults.create, Faults::Create::kText);
+  EXPECT_TRUE(faults.loadFails);
+  EXPECT_EQ(faults.request, Faults::Request::kFalse);
+  EXPECT_TRUE(faults.destroyAnswersFalse);
+  EXPECT_EQ(faults.timeReply, " 42 ");
+  EXPECT_EQ(faults.populationReply, "");  // set, to the empty text
+  EXPECT_EQ(faults.delay, std::chrono::milliseconds(250));
+  EXPECT_EQ(faults.exitDuring, Faults::Method::kRequest);
+  EXPECT_EQ(faults.oversizedReply, 1000u);
+}
+
+TEST(OptionsTest, BadInputIsAnErrorThatNamesIt) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;
+    const char* named;  // what the error text mentions
+  };
+  const Case cases[] = {
+      {{"--bogus"}, {}, "--bogus"},
+      {{"--seed"}, {}, "--seed"},
+      {{"--seed=-1"}, {}, "--seed"},
+      {{"--seed=1x"}, {}, "--seed"},
+      {{"--rate=-1"}, {}, "--rate"},
+      {{"--rate=abc"}, {}, "--rate"},
+      {{"--rate=1e3"}, {}, "--rate"},
+      {{"--rate=inf"}, {}, "--rate"},
+      {{"--rate=1.2.3"}, {}, "--rate"},
+      {{"--rate=10001"}, {}, "--rate"},
+      {{"--population=1000001"}, {}, "--population"},
+      {{"--population="}, {}, "--population"},
+      {{"--fault-create=maybe"}, {}, "--fault-create"},
+      {{"--fault-load=yes"}, {}, "--fault-load"},
+      {{"--fault-request=true"}, {}, "--fault-request"},
+      {{"--fault-destroy=true"}, {}, "--fault-destroy"},
+      {{"--delay=600001"}, {}, "--delay"},
+      {{"--exit-during=start"}, {}, "--exit-during"},
+      {{"--oversized-reply=0"}, {}, "--oversized-reply"},
+      {{}, {{"VELMORA_SIM_RATE", "fast"}}, "VELMORA_SIM_RATE"},
+      {{}, {{"VELMORA_SIM_POPULATION", "-3"}}, "VELMORA_SIM_POPULATION"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    const ParsedOptions parsed = Parse(c.arguments, c.environment);
+    EXPECT_NE(parsed.error.find(c.named), std::string::npos) << parsed.error;
+  }
+}
+
+TEST(OptionsTest, HelpNamesEveryOption) {
+  EXPECT_TRUE(Parse({"--help"}).options.help);
+  EXPECT_TRUE(Parse({"-h"}).options.help);
+  const std::string usage = UsageText("velmora-sim");
+  for (const char* option :
+       {"--seed", "--rate", "--population", "--fault-create", "--fault-load", "--fault-request",
+        "--fault-destroy", "--time-reply", "--population-reply", "--delay", "--exit-during",
+        "--oversized-reply", "VELMORA_SIM_SEED", "VELMORA_SIM_RATE", "VELMORA_SIM_POPULATION"}) {
+    SCOPED_TRACE(option);
+    EXPECT_NE(usage.find(option), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,575 @@
+#!/usr/bin/python3
+"""velmora-sim on a private session bus, driven by GLib's D-Bus client.
+
+Every test starts its own dbus-daemon (its own config file, socket and service folder in a
+fresh temporary folder) and stops everything it started. Clients are persistent Gio
+connections, so a sequence of calls runs on one connection; closing one is the disconnect case.
+
+Usage: service_test.py --sim PATH-OF-velmora-sim --service-dir BUILD-TREE-SERVICE-FOLDER
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+import gi
+
+gi.require_version("Gio", "2.0")
+gi.require_version("GLib", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+SIM = None
+SERVICE_DIR = None
+
+NAME = "ZEB2.OLE"
+PATH = "/ZEB2/OLE"
+INTERFACE = "ZEB2.OLE"
+TIME_SCRIPT = "rtar 2 1 66,dde: putv ov00"
+POPULATION_SCRIPT = "enum 2 20 24,dde: putv ov12,dde: putv ov00,dde: putv ov50,next"
+MAX_HANDLES = 64
+WAIT_SECONDS = 15  # upper bound of every wait for something that should happen soon
+
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>{address}</listen>
+  <servicedir>{services}</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def wait_until(condition, what):
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        time.sleep(0.02)
+    raise AssertionError("gave up waiting: " + what)
+
+
+def process_gone(pid):
+    """True when the process has ended (a zombie nobody reaped counts as ended)."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except FileNotFoundError:
+        return True
+
+
+class PrivateBus:
+    """A dbus-daemon of the test's own. `environment` is added to the daemon's environment, which
+    is all that a server it activates gets."""
+
+    def __init__(self, service_dir=None, environment=None):
+        self.folder = tempfile.mkdtemp(prefix="velmora-sim-test-")
+        services = service_dir or os.path.join(self.folder, "services")
+        os.makedirs(services, exist_ok=True)
+        self.address = "unix:path=" + os.path.join(self.folder, "socket")
+        config = os.path.join(self.folder, "bus.conf")
+        with open(config, "w") as out:
+            out.write(BUS_CONFIG.format(address=self.address, services=services))
+        env = {k: v for k, v in os.environ.items() if not k.startswith("VELMORA_SIM_")}
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.address
+        env.update(environment or {})
+        self.daemon = subprocess.Popen(
+            ["dbus-daemon", "--nofork", "--nopidfile", "--print-address",
+             "--config-file=" + config],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+        # The daemon prints its address once it listens.
+        if not self.daemon.stdout.readline():
+            raise RuntimeError("dbus-daemon did not start")
+
+    def stop(self):
+        if self.daemon.poll() is None:
+            self.daemon.terminate()
+            self.daemon.wait()
+        self.daemon.stdout.close()
+
+    def remove(self):
+        self.stop()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class Client:
+    """One persistent connection to the bus."""
+
+    def __init__(self, address):
+        self.connection = Gio.DBusConnection.new_for_address_sync(
+            address,
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+
+    def close(self):
+        if not self.connection.is_closed():
+            self.connection.close_sync(None)
+
+    def raw(self, method, signature, values, reply_type=None, timeout_ms=20000,
+            name=NAME, path=PATH, interface=INTERFACE):
+        """The reply as a GLib.Variant tuple."""
+        return self.connection.call_sync(
+            name, path, interface, method,
+            GLib.Variant(signature, values) if signature else None,
+            GLib.VariantType(reply_type) if reply_type else None,
+            Gio.DBusCallFlags.NONE, timeout_ms, None)
+
+    def bus(self, method, signature=None, values=None, reply_type=None):
+        return self.raw(method, signature, values, reply_type, name="org.freedesktop.DBus",
+                        path="/org/freedesktop/DBus",
+                        interface="org.freedesktop.DBus").unpack()
+
+    def create_raw(self, kind=1, **kw):
+        return self.raw("CreateCommand", "(n)", (kind,), "(v)", **kw).get_child_value(0)
+
+    def create(self):
+        handle = self.create_raw().get_variant()
+        assert handle.get_type_string() == "i", handle.get_type_string()
+        return handle.get_int32()
+
+    def load(self, handle, script, **kw):
+        self.raw("LoadCommand", "(is)", (handle, script), "()", **kw)
+
+    def request(self, handle, reply="", **kw):
+        return self.raw("RequestCommand", "(is)", (handle, reply), "(bis)", **kw).unpack()
+
+    def destroy(self, handle, **kw):
+        return self.raw("DestroyCommand", "(i)", (handle,), "(b)", **kw).unpack()[0]
+
+    def query(self, script):
+        """A whole query: create, load, request, destroy. Returns (ran, reply)."""
+        handle = self.create()
+        self.load(handle, script)
+        ran, handle_out, reply = self.request(handle)
+        assert handle_out == handle
+        assert self.destroy(handle)
+        return ran, reply
+
+
+def error_name(call):
+    """The D-Bus error name that `call` fails with, or None when it succeeds."""
+    try:
+        call()
+    except GLib.Error as error:
+        return Gio.DBusError.get_remote_error(error)
+    return None
+
+
+class SimTestCase(unittest.TestCase):
+    """Gives each test a private bus and starts velmora-sim on it on request."""
+
+    def setUp(self):
+        self.buses = []
+        self.sims = []
+        self.clients = []
+        self.bus = self.new_bus()
+
+    def tearDown(self):
+        for client in self.clients:
+            client.close()
+        codes = [self.stop_sim(sim) for sim in self.sims]
+        for bus in self.buses:
+            bus.remove()
+        # A clean exit also means no sanitizer report at exit in the sanitizer build.
+        self.assertEqual(codes, [0] * len(codes))
+
+    def new_bus(self, **kw):
+        bus = PrivateBus(**kw)
+        self.buses.append(bus)
+        return bus
+
+    def client(self, bus=None):
+        client = Client((bus or self.bus).address)
+        self.clients.append(client)
+        return client
+
+    def start_sim(self, *arguments, bus=None, environment=None):
+        """Starts velmora-sim by hand and waits until it owns the name."""
+        bus = bus or self.bus
+        env = {k: v for k, v in os.environ.items() if not k.startswith("VELMORA_SIM_")}
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
+        env.update(environment or {})
+        sim = subprocess.Popen([SIM, *arguments], env=env)
+        self.sims.append(sim)
+        watcher = self.client(bus)
+        wait_until(lambda: sim.poll() is not None or watcher.bus("NameHasOwner", "(s)", (NAME,),
+                                                                 "(b)")[0],
+                   "velmora-sim owns " + NAME)
+        self.assertIsNone(sim.poll(), "velmora-sim ended early")
+        return sim
+
+    @staticmethod
+    def stop_sim(sim):
+        if sim.poll() is None:
+            sim.terminate()
+            try:
+                sim.wait(WAIT_SECONDS)
+            except subprocess.TimeoutExpired:
+                sim.kill()
+                sim.wait()
+                return "hung"
+        return sim.returncode
+
+
+class SignatureTest(SimTestCase):
+    def test_exported_signatures_are_the_contract(self):
+        self.start_sim()
+        xml = self.client().raw("Introspect", None, None, "(s)",
+                                interface="org.freedesktop.DBus.Introspectable").unpack()[0]
+        interface = [node for node in ElementTree.fromstring(xml).iter("interface")
+                     if node.get("name") == INTERFACE]
+        self.assertEqual(len(interface), 1)
+        # The in and the out arguments each in their order: that is the signature D-Bus
+        # matches (where the out arguments stand among the in ones in the XML does not matter).
+        methods = {}
+        for method in interface[0].iter("method"):
+            args = list(method.iter("arg"))
+            methods[method.get("name")] = (
+                "".join(a.get("type") for a in args if a.get("direction", "in") == "in"),
+                "".join(a.get("type") for a in args if a.get("direction") == "out"))
+        self.assertEqual(methods, {
+            "CreateCommand": ("n", "v"),
+            "LoadCommand": ("is", ""),
+            "RequestCommand": ("is", "bis"),
+            "DestroyCommand": ("i", "b"),
+        })
+
+    def test_near_miss_signatures_are_unknown_methods(self):
+        self.start_sim()
+        client = self.client()
+        cases = [
+            ("CreateCommand with i", "CreateCommand", "(i)", (1,)),
+            ("CreateCommand with q", "CreateCommand", "(q)", (1,)),
+            ("LoadCommand with n", "LoadCommand", "(ns)", (1, TIME_SCRIPT)),
+            ("RequestCommand without reply", "RequestCommand", "(i)", (1,)),
+            ("DestroyCommand with u", "DestroyCommand", "(u)", (1,)),
+        ]
+        for name, method, signature, values in cases:
+            with self.subTest(name):
+                self.assertEqual(error_name(lambda: client.raw(method, signature, values)),
+                                 "org.freedesktop.DBus.Error.UnknownMethod")
+
+
+class QueryTest(SimTestCase):
+    def test_time_query(self):
+        self.start_sim("--rate=0")
+        client = self.client()
+        handle = client.create()
+        self.assertNotEqual(handle, 0)
+        self.assertIsNone(client.load(handle, TIME_SCRIPT))
+        self.assertEqual(client.request(handle, "caller's text"), (True, handle, "0"))
+        self.assertEqual(client.request(handle), (True, handle, "0"))  # a handle runs again
+        self.assertTrue(client.destroy(handle))
+        self.assertEqual(error_name(lambda: client.destroy(handle)),
+                         "ZEB2.OLE.Error.UnknownHandle")
+
+    def test_population_query(self):
+        self.start_sim("--rate=0", "--population=3")
+        ran, reply = self.client().query(POPULATION_SCRIPT)
+        self.assertTrue(ran)
+        fields = reply.split("|")
+        self.assertEqual(len(fields), 9, reply)
+        for birth, energy, speed in zip(fields[0::3], fields[1::3], fields[2::3]):
+            self.assertEqual(birth, "0")
+            self.assertTrue(0 <= int(energy) <= 10000, energy)
+            self.assertTrue(0 <= int(speed) <= 10, speed)
+
+    def test_no_individuals_is_the_empty_reply(self):
+        self.start_sim("--rate=0", "--population=0")
+        self.assertEqual(self.client().query(POPULATION_SCRIPT), (True, ""))
+
+    def test_world_time_moves_on_at_the_rate(self):
+        self.start_sim("--rate=200")
+        client = self.client()
+        times = []
+
+        def later():
+            times.append(int(client.query(TIME_SCRIPT)[1]))
+            return times[-1] >= 20
+
+        wait_until(later, "world time 20")
+        self.assertEqual(times, sorted(times))
+
+    def test_refused_scripts_answer_false_and_empty(self):
+        self.start_sim("--rate=0")
+        client = self.client()
+        for script in ["", "rtar 2 1 66,", "bogus", "next", "enum 2 20 24",
+                       "dde: putv ov00", "rtar 2 1 66,dde: putv ov5", "x" * 100000]:
+            with self.subTest(script[:40]):
+                handle = client.create()
+                client.load(handle, script)
+                self.assertEqual(client.request(handle, "caller's text"), (False, handle, ""))
+                self.assertTrue(client.destroy(handle))
+
+    def test_request_before_load_answers_false(self):
+        self.start_sim("--rate=0")
+        client = self.client()
+        handle = client.create()
+        self.assertEqual(client.request(handle), (False, handle, ""))
+
+    def test_load_replaces_the_script(self):
+        self.start_sim("--rate=0")
+        client = self.client()
+        handle = client.create()
+        client.load(handle, "bogus")
+        client.load(handle, "dde: putv 5")
+        self.assertEqual(client.request(handle), (True, handle, "5"))
+
+    def test_misuse_is_a_named_error(self):
+        self.start_sim("--rate=0")
+        client = self.client()
+        live = client.create()
+        cases = [
+            ("create of kind 2", lambda: client.create_raw(2), "ZEB2.OLE.Error.UnknownKind"),
+            ("load of handle 0", lambda: client.load(0, TIME_SCRIPT),
+             "ZEB2.OLE.Error.UnknownHandle"),
+            ("load of an unknown handle", lambda: client.load(live + 1000, TIME_SCRIPT),
+             "ZEB2.OLE.Error.UnknownHandle"),
+            ("request of an unknown handle", lambda: client.request(-5),
+             "ZEB2.OLE.Error.UnknownHandle"),
+            ("destroy of an unknown handle", lambda: client.destroy(live + 1000),
+             "ZEB2.OLE.Error.UnknownHandle"),
+        ]
+        for name, call, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(error_name(call), expected)
+        self.assertEqual(client.request(live), (False, live, ""))  # still fine after all that
+
+
+class OwnershipTest(SimTestCase):
+    def test_another_connection_cannot_use_a_handle(self):
+        self.start_sim("--rate=0")
+        owner, other = self.client(), self.client()
+        handle = owner.create()
+        owner.load(handle, TIME_SCRIPT)
+        for name, call in [("load", lambda: other.load(handle, "dde: putv 1")),
+                           ("request", lambda: other.request(handle)),
+                           ("destroy", lambda: other.destroy(handle))]:
+            with self.subTest(name):
+                self.assertEqual(error_name(call), "ZEB2.OLE.Error.ForeignHandle")
+        self.assertEqual(owner.request(handle), (True, handle, "0"))
+        self.assertTrue(owner.destroy(handle))
+
+    def test_handles_are_bounded_per_connection(self):
+        self.start_sim("--rate=0")
+        greedy, other = self.client(), self.client()
+        handles = [greedy.create() for _ in range(MAX_HANDLES)]
+        self.assertEqual(len(set(handles)), MAX_HANDLES)
+        self.assertEqual(error_name(greedy.create), "ZEB2.OLE.Error.TooManyHandles")
+        self.assertNotEqual(other.create(), 0)
+        self.assertTrue(greedy.destroy(handles[0]))
+        self.assertNotEqual(greedy.create(), 0)
+
+    def test_handles_are_freed_when_their_connection_leaves(self):
+        self.start_sim("--rate=0")
+        leaving, staying = self.client(), self.client()
+        handles = [leaving.create() for _ in range(MAX_HANDLES)]
+        self.assertEqual(error_name(lambda: staying.load(handles[0], TIME_SCRIPT)),
+                         "ZEB2.OLE.Error.ForeignHandle")
+        leaving.close()
+        wait_until(lambda: all(error_name(lambda: staying.destroy(h)) ==
+                               "ZEB2.OLE.Error.UnknownHandle" for h in handles),
+                   "handles of a closed connection freed")
+
+    def test_gdbus_handle_is_gone_after_its_call(self):
+        # gdbus opens a connection for its one call and closes it: the handle goes with it.
+        self.start_sim("--rate=0")
+        output = subprocess.run(
+            ["gdbus", "call", "--address", self.bus.address, "--dest", NAME,
+             "--object-path", PATH, "--method", INTERFACE + ".CreateCommand", "1"],
+            check=True, capture_output=True, text=True).stdout
+        handle = int(output.strip().strip("(<>,)"))
+        self.assertNotEqual(handle, 0)
+        client = self.client()
+        wait_until(lambda: error_name(lambda: client.load(handle, TIME_SCRIPT)) ==
+                   "ZEB2.OLE.Error.UnknownHandle", "the gdbus handle freed")
+
+
+class FaultTest(SimTestCase):
+    def engine(self, *arguments):
+        """velmora-sim with `arguments` on a bus of its own, and a client of that bus."""
+        bus = self.new_bus()
+        sim = self.start_sim("--rate=0", *arguments, bus=bus)
+        return sim, self.client(bus)
+
+    def test_create_faults(self):
+        for option, type_string, value in [("--fault-create=zero", "i", 0),
+                                           ("--fault-create=text", "s", "no handle")]:
+            with self.subTest(option):
+                _, client = self.engine(option)
+                handle = client.create_raw().get_variant()
+                self.assertEqual(handle.get_type_string(), type_string)
+                self.assertEqual(handle.unpack(), value)
+
+    def test_call_faults(self):
+        cases = [
+            ("--fault-load=error",
+             lambda c, h: error_name(lambda: c.load(h, TIME_SCRIPT)),
+             "ZEB2.OLE.Error.InjectedFault"),
+            ("--fault-request=false",
+             lambda c, h: (c.load(h, TIME_SCRIPT), c.request(h, "caller's text")[0::2])[1],
+             (False, "")),
+            ("--fault-request=error",
+             lambda c, h: (c.load(h, TIME_SCRIPT), error_name(lambda: c.request(h)))[1],
+             "ZEB2.OLE.Error.InjectedFault"),
+            # Answers false, yet frees the handle: a second destroy finds nothing.
+            ("--fault-destroy=false",
+             lambda c, h: (c.destroy(h), error_name(lambda: c.destroy(h))),
+             (False, "ZEB2.OLE.Error.UnknownHandle")),
+        ]
+        for option, call, expected in cases:
+            with self.subTest(option):
+                _, client = self.engine(option)
+                self.assertEqual(call(client, client.create()), expected)
+
+    def test_fixed_replies(self):
+        for text in [" 42 ", "42.5", "4 2", "", "2147483647"]:
+            with self.subTest(time_reply=text):
+                _, client = self.engine("--population=0", "--time-reply=" + text)
+                self.assertEqual(client.query(TIME_SCRIPT), (True, text))
+                self.assertEqual(client.query(POPULATION_SCRIPT), (True, ""))
+        with self.subTest("population reply"):
+            _, client = self.engine("--population-reply=1|2|3|x")
+            self.assertEqual(client.query(POPULATION_SCRIPT), (True, "1|2|3|x"))
+            self.assertEqual(client.query(TIME_SCRIPT), (True, "0"))
+
+    def test_oversized_reply(self):
+        size = 4 * 1024 * 1024
+        _, client = self.engine("--population=2", "--oversized-reply=%d" % size)
+        ran, reply = client.query(POPULATION_SCRIPT)
+        self.assertTrue(ran)
+        self.assertEqual(len(reply), size)
+        fields = reply.split("|")
+        self.assertEqual(fields[0], "0")  # the real individuals first
+        self.assertEqual(set(fields[6:-1]), {"0"})
+
+    def test_delay_before_every_answer(self):
+        _, client = self.engine("--delay=3000")
+        # A client that waits less than the delay gets no answer in time: a hung engine.
+        with self.assertRaises(GLib.Error) as raised:
+            client.create_raw(timeout_ms=300)
+        self.assertTrue(raised.exception.matches(Gio.io_error_quark(),
+                                                 Gio.IOErrorEnum.TIMED_OUT))
+        self.assertEqual(client.query(TIME_SCRIPT), (True, "0"))
+
+    def test_exit_during_a_call(self):
+        calls = {
+            "create": lambda c, h: c.create(),
+            "load": lambda c, h: c.load(h, TIME_SCRIPT),
+            "request": lambda c, h: c.request(h),
+            "destroy": lambda c, h: c.destroy(h),
+        }
+        for method, call in calls.items():
+            with self.subTest(method):
+                sim, client = self.engine("--exit-during=" + method)
+                handle = 0
+                if method != "create":
+                    handle = client.create()
+                if method in ("request", "destroy"):
+                    client.load(handle, TIME_SCRIPT)
+                self.assertEqual(error_name(lambda: call(client, handle)),
+                                 "org.freedesktop.DBus.Error.NoReply")
+                sim.wait(WAIT_SECONDS)
+                self.assertEqual(sim.returncode, 0)
+
+
+class LifetimeTest(SimTestCase):
+    def test_exits_when_the_bus_goes_away(self):
+        sim = self.start_sim()
+        self.bus.stop()
+        sim.wait(WAIT_SECONDS)  # raises if it does not leave by itself
+        self.assertEqual(sim.returncode, 0)
+
+    def test_activation_from_the_generated_service_file(self):
+        # The bus gets only the build tree's service folder; the daemon's environment is what
+        # an activated engine sees.
+        bus = self.new_bus(service_dir=SERVICE_DIR,
+                           environment={"VELMORA_SIM_RATE": "0", "VELMORA_SIM_POPULATION": "4"})
+        client = self.client(bus)
+        self.assertFalse(client.bus("NameHasOwner", "(s)", (NAME,), "(b)")[0])
+        self.assertEqual(client.query(TIME_SCRIPT), (True, "0"))
+        self.assertEqual(len(client.query(POPULATION_SCRIPT)[1].split("|")), 12)
+        pid = client.bus("GetConnectionUnixProcessID", "(s)", (NAME,), "(u)")[0]
+        with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
+            self.assertTrue(cmdline.read().startswith(SIM.encode()))
+        client.close()
+        bus.stop()
+        try:
+            wait_until(lambda: process_gone(pid), "the activated engine leaves with its bus")
+        finally:
+            if not process_gone(pid):
+                os.kill(pid, 9)
+
+    def test_command_line_wins_over_the_environment(self):
+        self.start_sim("--population=2", environment={"VELMORA_SIM_RATE": "0",
+                                                      "VELMORA_SIM_POPULATION": "4"})
+        client = self.client()
+        self.assertEqual(len(client.query(POPULATION_SCRIPT)[1].split("|")), 6)
+        self.assertEqual(client.query(TIME_SCRIPT), (True, "0"))
+
+    def test_same_seed_same_world(self):
+        replies = []
+        for seed in ["3", "3", "4"]:
+            bus = self.new_bus()
+            self.start_sim("--rate=0", "--seed=" + seed, bus=bus)
+            replies.append(self.client(bus).query(POPULATION_SCRIPT))
+        self.assertEqual(replies[0], replies[1])
+        self.assertNotEqual(replies[0], replies[2])
+
+    def test_a_second_engine_on_the_same_bus_gives_up(self):
+        self.start_sim()
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus.address)
+        second = subprocess.run([SIM], env=env, capture_output=True, text=True,
+                                timeout=WAIT_SECONDS)
+        self.assertEqual(second.returncode, 1)
+        self.assertIn("ZEB2.OLE", second.stderr)
+
+
+class CommandLineTest(unittest.TestCase):
+    def run_sim(self, *arguments, environment=None):
+        env = {k: v for k, v in os.environ.items() if not k.startswith("VELMORA_SIM_")}
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        env.update(environment or {})
+        return subprocess.run([SIM, *arguments], env=env, capture_output=True, text=True,
+                              timeout=WAIT_SECONDS)
+
+    def test_help(self):
+        result = self.run_sim("--help")
+        self.assertEqual(result.returncode, 0)
+        for option in ["--seed", "--rate", "--population", "--delay", "VELMORA_SIM_RATE"]:
+            self.assertIn(option, result.stdout)
+
+    def test_bad_settings_are_refused_before_touching_the_bus(self):
+        cases = [(["--rate=fast"], {}), (["--population=-1"], {}), (["--bogus"], {}),
+                 (["--exit-during=never"], {}), ([], {"VELMORA_SIM_SEED": "x"})]
+        for arguments, environment in cases:
+            with self.subTest(arguments=arguments, environment=environment):
+                result = self.run_sim(*arguments, environment=environment)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("--help", result.stderr)
+
+
+def main():
+    global SIM, SERVICE_DIR
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--sim", required=True)
+    parser.add_argument("--service-dir", required=True)
+    options, rest = parser.parse_known_args()
+    SIM = os.path.abspath(options.sim)
+    SERVICE_DIR = os.path.abspath(options.service_dir)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
