@@ -1,69 +1,85 @@
 #!/usr/bin/env bash
-# Runs a command on an X server of its own: Xvfb on a display that Xvfb picks itself
-# (-displayfd, never a fixed number), kept from resetting when its last client leaves, with
-# openbox as window manager. Stops everything it started when the command ends, and exits
-# with the command's status.
+# Runs a command in a session of its own, and stops everything it started when the command
+# ends, exiting with the command's status.
 #
-# Usage: with-x11.sh [--dpi N] [--private-bus] command [args...]
-#   --dpi N        sets Xft.dpi to N before any client starts (Qt then scales by N/96)
-#   --private-bus  also starts a session bus of its own (no service folder)
+# Usage: session.sh [--x11] [--dpi N] [--bus] [--services DIR] command [args...]
+#   --x11           an X server of its own: Xvfb on a display it picks itself (-displayfd,
+#                   never a fixed number), kept from resetting, with openbox as window manager
+#   --dpi N         with --x11: Xft.dpi set to N before any client starts (Qt scales by N/96)
+#   --bus           a D-Bus session bus of its own, its address known before it starts, so the
+#                   servers it activates inherit it and the rest of this environment
+#   --services DIR  with --bus: the folder of .service files the bus activates from
 set -euo pipefail
 
+x11=0
 dpi=""
-private_bus=0
+bus=0
+services=""
 while [ $# -gt 0 ]; do
   case "$1" in
+    --x11) x11=1; shift ;;
     --dpi) dpi=$2; shift 2 ;;
-    --private-bus) private_bus=1; shift ;;
+    --bus) bus=1; shift ;;
+    --services) services=$2; shift 2 ;;
     *) break ;;
   esac
 done
+[ $# -gt 0 ] || { echo "usage: $0 [--x11] [--dpi N] [--bus] [--services DIR] command..." >&2; exit 2; }
 
-work=$(mktemp -d /tmp/tavrel-x11-XXXXXX)
+work=$(mktemp -d /tmp/tavrel-session-XXXXXX)
 pids=()
 cleanup() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Xvfb writes the display number to the descriptor, again at each reset; the read end stays
-# open for its whole life.
-mkfifo "$work/displayfd"
-exec 3<>"$work/displayfd"
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 20 number <&3 || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$number
-for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-xdpyinfo >/dev/null 2>&1 || { echo "Xvfb does not answer" >&2; exit 1; }
-if [ -n "$dpi" ]; then echo "Xft.dpi: $dpi" | xrdb -merge; fi
+if [ $x11 = 1 ]; then
+  # Xvfb writes the display number to the descriptor, again at each reset; the read end stays
+  # open for its whole life.
+  mkfifo "$work/displayfd"
+  exec 3<>"$work/displayfd"
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  read -r -t 20 number <&3 || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+  export DISPLAY=:$number
+  for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+  xdpyinfo >/dev/null 2>&1 || { echo "Xvfb does not answer" >&2; exit 1; }
+  if [ -n "$dpi" ]; then echo "Xft.dpi: $dpi" | xrdb -merge; fi
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+  unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+fi
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.05
-done
-
-if [ $private_bus = 1 ]; then
+if [ $bus = 1 ]; then
+  servicedir=""
+  [ -n "$services" ] && servicedir="<servicedir>$(cd "$services" && pwd)</servicedir>"
   cat >"$work/bus.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
   <listen>unix:path=$work/bus</listen>
-  <policy context="default"><allow send_destination="*"/><allow own="*"/></policy>
+  $servicedir
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
 </busconfig>
 CONF
   export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/bus
-  dbus-daemon --nofork --nopidfile --config-file="$work/bus.conf" 2>/dev/null &
+  dbus-daemon --nofork --nopidfile --config-file="$work/bus.conf" 2>"$work/bus.log" &
   pids+=($!)
   for _ in $(seq 200); do [ -S "$work/bus" ] && break; sleep 0.05; done
+  [ -S "$work/bus" ] || { echo "the session bus did not start" >&2; cat "$work/bus.log" >&2; exit 1; }
 fi
 
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 status=0
 "$@" || status=$?
 exit $status

@@ -1,4 +1,4 @@
-// Keep-on-top on a real X server with a window manager (run under with-x11.sh, also at
+// Keep-on-top on a real X server with a window manager (run under scripts/session.sh --x11, also at
 // 120 dpi): checking Check1 while another window is active makes the window manager keep the
 // monitor above, and changes nothing else: not its window, place or size, nor which window
 // is active.
