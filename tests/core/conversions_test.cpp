@@ -1,12 +1,14 @@
 #include <clocale>
-#include <cstdlib>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/error_of.h"
 
 #include "core/error.h"
 #include "core/number_text.h"
@@ -14,16 +16,7 @@
 
 namespace {
 
-// Runs `f` and returns the error number it threw, or nothing when it returned.
-template <typename F>
-std::optional<std::int32_t> ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const core::Error& error) {
-    return error.Number();
-  }
-  return std::nullopt;
-}
+using testsupport::ErrorOf;
 
 struct ReadCase {
   const char* text;
@@ -81,10 +74,12 @@ TEST(ReadNumber, Table) {
 // not depend on the locales a machine happens to have generated.
 bool UseGermanLocale() {
   char folder[] = "/tmp/tavrel-locale-XXXXXX";
-  if (mkdtemp(folder) == nullptr) return false;
-  const std::string command = std::string("localedef -i de_DE -f UTF-8 ") + folder +
-                              "/de_DE.UTF-8 >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return false;
+  if (mkdtemp(folder) == nullptr)
+    return false;
+  const std::string command =
+      std::string("localedef -i de_DE -f UTF-8 ") + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0)
+    return false;
   setenv("LOCPATH", folder, 1);
   return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
 }

@@ -24,6 +24,7 @@
 #include "platform/automation.h"
 #include "platform/dbus_automation.h"
 #include "platform/recording_message_box.h"
+#include "tests/support/error_of.h"
 #include "tests/support/private_bus.h"
 
 namespace {
@@ -68,16 +69,6 @@ class BusQueryTest : public ::testing::Test {
     return QDBusReply<QStringList>(QDBusConnection::sessionBus().call(call)).value();
   }
 
-  template <typename F>
-  static std::optional<core::Error> ErrorOf(F&& f) {
-    try {
-      f();
-    } catch (const core::Error& error) {
-      return error;
-    }
-    return std::nullopt;
-  }
-
   platform::RecordingMessageBox box_;
   platform::ScopedMessageBox installed_{box_};
   std::unique_ptr<testsupport::PrivateBus> bus_;
@@ -99,7 +90,7 @@ TEST_F(BusQueryTest, ActivatedServerAnswersAQueryWithTheContractsSignatures) {
 }
 
 TEST_F(BusQueryTest, NameNeitherOwnedNorActivatableFailsConstructionWith429) {
-  const auto error = ErrorOf([] { CMacro macro; });
+  const auto error = testsupport::ErrorThrownBy([] { CMacro macro; });
   ASSERT_TRUE(error);
   EXPECT_EQ(error->Number(), core::kCannotCreateObject);
   EXPECT_EQ(box_.texts, std::vector<std::string>{"Could not construct interface to Velmora."});
@@ -112,7 +103,7 @@ TEST_F(BusQueryTest, ServerKilledDuringACallFailsExecuteOnce) {
   {
     CMacro macro;
     macro.Cmd("exit");
-    error = ErrorOf([&] { macro.Execute(); });
+    error = testsupport::ErrorThrownBy([&] { macro.Execute(); });
   }
   ASSERT_TRUE(error);
   EXPECT_EQ(error->Number(), core::kEngineCallFailed);
@@ -144,7 +135,7 @@ TEST_F(BusQueryTest, BusErrorsArriveAsErrorsNamedByTheirBusName) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     std::array arguments{platform::Argument::ByValue(row.argument)};
-    const auto error = ErrorOf([&] { server->Call(row.method, arguments); });
+    const auto error = testsupport::ErrorThrownBy([&] { server->Call(row.method, arguments); });
     if (row.busName == nullptr) {
       EXPECT_FALSE(error);  // DestroyCommand of an unknown handle answers false, no error
       continue;
@@ -155,16 +146,10 @@ TEST_F(BusQueryTest, BusErrorsArriveAsErrorsNamedByTheirBusName) {
   }
   std::array load{platform::Argument::ByValue(std::int32_t{999}),
                   platform::Argument::ByValue(std::string("x"))};
-  const auto error = ErrorOf([&] { server->Call("LoadCommand", load); });
+  const auto error = testsupport::ErrorThrownBy([&] { server->Call("LoadCommand", load); });
   ASSERT_TRUE(error);
   EXPECT_EQ(error->BusName(), "ZEB2.OLE.Error.UnknownHandle");
   EXPECT_EQ(error->Description(), "no such handle");
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

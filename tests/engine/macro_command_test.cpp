@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/error_of.h"
+
 #include "core/error.h"
 #include "engine/macro_command.h"
 #include "platform/recording_message_box.h"
 #include "tests/support/scripted_engine.h"
 
 namespace {
+
+using testsupport::ErrorThrownBy;
 
 using Fault = testsupport::ScriptedEngine::Fault;
 using Method = testsupport::ScriptedEngine::Method;
@@ -22,16 +26,6 @@ constexpr char kConstruct[] = "Could not construct interface to Velmora.";
 constexpr char kLoad[] = "Could not create macro command.";
 constexpr char kExecute[] = "Could not execute macro.";
 constexpr char kDestroy[] = "An error occurred when destroying the macro command.";
-
-template <typename F>
-std::optional<core::Error> ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const core::Error& error) {
-    return error;
-  }
-  return std::nullopt;
-}
 
 class MacroCommandTest : public ::testing::Test {
  protected:
@@ -137,7 +131,7 @@ TEST_F(MacroCommandTest, EachFailureShowsOneBoxAndPassesTheFailureOn) {
     } else {
       engine.SetFault(row.method, row.fault);
     }
-    const auto error = ErrorOf([] {
+    const auto error = ErrorThrownBy([] {
       CMacro macro;
       macro.Cmd("script");
       macro.Execute();
@@ -160,7 +154,7 @@ TEST_F(MacroCommandTest, EachFailureShowsOneBoxAndPassesTheFailureOn) {
 TEST_F(MacroCommandTest, AFailedLoadKeepsTheNewScript) {
   engine_.SetFault(Method::kLoadCommand, Fault::kError);
   CMacro macro;
-  EXPECT_TRUE(ErrorOf([&] { macro.Cmd("new script"); }));
+  EXPECT_TRUE(ErrorThrownBy([&] { macro.Cmd("new script"); }));
   EXPECT_EQ(macro.Cmd(), "new script");
 }
 
@@ -171,7 +165,7 @@ TEST_F(MacroCommandTest, AFailedExecuteKeepsTheFieldPosition) {
   macro.Execute();
   EXPECT_EQ(macro.NextInResult(), "a");
   engine_.SetFault(Method::kRequestCommand, Fault::kError);
-  EXPECT_TRUE(ErrorOf([&] { macro.Execute(); }));
+  EXPECT_TRUE(ErrorThrownBy([&] { macro.Execute(); }));
   EXPECT_EQ(macro.NextInResult(), "b");
 }
 
@@ -233,7 +227,8 @@ TEST_F(MacroCommandTest, NextInResultPositionsAreSixteenBit) {
     CMacro macro;
     macro.Cmd("script");
     macro.Execute();
-    const auto error = ErrorOf([&] { EXPECT_EQ(macro.NextInResult().size(), row.reply.size()); });
+    const auto error =
+        ErrorThrownBy([&] { EXPECT_EQ(macro.NextInResult().size(), row.reply.size()); });
     if (row.error == 0) {
       EXPECT_FALSE(error);
     } else {
@@ -248,7 +243,7 @@ TEST_F(MacroCommandTest, NextInResultBeforeTheFirstExecuteIsAnInvalidArgument) {
   engine_.SetReply("script", "a|b");
   CMacro macro;
   for (int attempt = 0; attempt < 2; ++attempt) {  // the position stays 0
-    const auto error = ErrorOf([&] { macro.NextInResult(); });
+    const auto error = ErrorThrownBy([&] { macro.NextInResult(); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->Number(), core::kInvalidArgument);
   }

@@ -4,25 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/error_of.h"
+
 #include "core/error.h"
 #include "graph/sample_history.h"
 #include "graph_fixture.h"
 
 namespace {
 
+using testsupport::ErrorOf;
+
 using graph::kLastSlot;
 using graphtest::GraphFixture;
 using graphtest::TotalsOf;
-
-template <typename F>
-std::optional<std::int32_t> ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const core::Error& error) {
-    return error.Number();
-  }
-  return std::nullopt;
-}
 
 // The slot that holds the newest sample of a non-empty ring.
 int NewestSlot(const graph::SampleHistory& history, int scale) {

@@ -6,24 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/error_of.h"
+
 #include "core/error.h"
 #include "platform/automation.h"
 #include "platform/value_conversion.h"
 
 namespace {
 
+using testsupport::ErrorOf;
+
 using platform::Argument;
 using platform::Value;
-
-template <typename F>
-std::optional<std::int32_t> ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const core::Error& error) {
-    return error.Number();
-  }
-  return std::nullopt;
-}
 
 struct Int32Case {
   const char* what;

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "core/error.h"
-#include "tests/sampling/error_of.h"
+#include "tests/support/error_of.h"
 
 namespace {
 
-using sampling_test::ErrorOf;
+using testsupport::ErrorOf;
 
 // One kind of value against the four rules. An error of 0 means the rule gives a value.
 struct RuleCase {

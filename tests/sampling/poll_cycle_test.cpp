@@ -13,14 +13,14 @@
 #include "platform/manual_interval_timer.h"
 #include "platform/message_box.h"
 #include "platform/recording_message_box.h"
-#include "tests/sampling/error_of.h"
+#include "tests/support/error_of.h"
 #include "tests/support/scripted_engine.h"
 
 namespace {
 
 using Engine = testsupport::ScriptedEngine;
 using sampling::kTimeScript;
-using sampling_test::ErrorOf;
+using testsupport::ErrorOf;
 
 // Stands in for the window: logs every step, with the state the cycle shows at that moment.
 class RecordingSteps final : public sampling::SampleSteps {

@@ -10,14 +10,14 @@
 #include "core/error.h"
 #include "platform/message_box.h"
 #include "platform/recording_message_box.h"
-#include "tests/sampling/error_of.h"
+#include "tests/support/error_of.h"
 #include "tests/support/scripted_engine.h"
 
 namespace {
 
 using Engine = testsupport::ScriptedEngine;
 using sampling::kPopulationScript;
-using sampling_test::ErrorOf;
+using testsupport::ErrorOf;
 
 // A population table read against the scripted engine, with the engine link's boxes recorded.
 class ReadPopulationTest : public ::testing::Test {

@@ -6,13 +6,13 @@
 
 #include "core/error.h"
 #include "sampling/population_table.h"
-#include "tests/sampling/error_of.h"
+#include "tests/support/error_of.h"
 
 namespace {
 
 using sampling::ReadingsTable;
 using sampling::SplitResult;
-using sampling_test::ErrorOf;
+using testsupport::ErrorOf;
 
 // The reply "1|2|...|n", with a separator after the last field when `trailing`.
 std::string Fields(int count, bool trailing) {

@@ -248,13 +248,3 @@ TEST(MainWindowEnding, ABadTimeReplyEndsWithStatus1) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // Offscreen also when CTest lists the tests, which it does without the tests' environment.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  return RUN_ALL_TESTS();
-}
