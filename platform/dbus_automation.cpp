@@ -6,11 +6,13 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
 #include <QDBusSignature>
 #include <QDBusVariant>
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,6 +24,41 @@ namespace platform {
 namespace {
 
 constexpr char kServiceUnknown[] = "org.freedesktop.DBus.Error.ServiceUnknown";
+constexpr char kNameHasNoOwner[] = "org.freedesktop.DBus.Error.NameHasNoOwner";
+
+// Names known to have an owner, so that creating an object of a running server costs no call
+// to the bus daemon. A name is forgotten when the bus says its owner left, or when a call to it
+// finds no owner. An object created in between, in the same turn of the event loop as the
+// owner's death, fails at its first call instead, with the D-Bus error of that call.
+class OwnedNames {
+ public:
+  bool Contains(const QString& name) const { return watchers_.count(name) > 0; }
+
+  void Add(const QString& name) {
+    if (Contains(name))
+      return;
+    auto watcher = std::make_unique<QDBusServiceWatcher>(
+        name, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForUnregistration);
+    QObject::connect(watcher.get(), &QDBusServiceWatcher::serviceUnregistered,
+                     [this](const QString& gone) { Forget(gone); });
+    watchers_.emplace(name, std::move(watcher));
+  }
+
+  void Forget(const QString& name) {
+    if (auto found = watchers_.find(name); found != watchers_.end()) {
+      found->second.release()->deleteLater();  // it may be the watcher now signalling
+      watchers_.erase(found);
+    }
+  }
+
+ private:
+  std::map<QString, std::unique_ptr<QDBusServiceWatcher>> watchers_;
+};
+
+OwnedNames& Owned() {
+  static OwnedNames owned;
+  return owned;
+}
 
 QVariant ToQVariant(const Value& value) {
   return std::visit(
@@ -101,8 +138,13 @@ class BusObject final : public AutomationObject {
     call.setArguments(sent);
     const QDBusMessage reply =
         QDBusConnection::sessionBus().call(call, QDBus::Block, kBusCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage)
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+      if (reply.errorName() == QLatin1String(kServiceUnknown) ||
+          reply.errorName() == QLatin1String(kNameHasNoOwner)) {
+        Owned().Forget(service_);
+      }
       throw ErrorFrom(reply);
+    }
 
     // The reply holds the result, if any, then the final values of the by-reference arguments
     // in argument order; a reply that stops early leaves the later ones as they were.
@@ -148,16 +190,19 @@ std::unique_ptr<AutomationObject> ResolveOnSessionBus(std::string_view className
     call.setArguments(arguments);
     return bus.call(call, QDBus::Block, kBusCallTimeoutMs);
   };
-  const QDBusMessage owned = daemonCall("NameHasOwner", {name});
-  if (owned.type() != QDBusMessage::ReplyMessage)
-    throw cannotCreate(owned);
-  if (owned.arguments().value(0).toBool() == false) {
-    const QDBusMessage started = daemonCall("StartServiceByName", {name, 0u});
-    if (started.type() != QDBusMessage::ReplyMessage) {
-      if (started.errorName() == QLatin1String(kServiceUnknown))
-        return nullptr;
-      throw cannotCreate(started);
+  if (!Owned().Contains(name)) {
+    const QDBusMessage owned = daemonCall("NameHasOwner", {name});
+    if (owned.type() != QDBusMessage::ReplyMessage)
+      throw cannotCreate(owned);
+    if (owned.arguments().value(0).toBool() == false) {
+      const QDBusMessage started = daemonCall("StartServiceByName", {name, 0u});
+      if (started.type() != QDBusMessage::ReplyMessage) {
+        if (started.errorName() == QLatin1String(kServiceUnknown))
+          return nullptr;
+        throw cannotCreate(started);
+      }
     }
+    Owned().Add(name);
   }
   QString path = QLatin1Char('/') + name;
   path.replace(QLatin1Char('.'), QLatin1Char('/'));

@@ -19,7 +19,8 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
   platform::InstallSessionBusAutomation();
 
   Form1 form;
-  if (beforeShow) beforeShow(form);
+  if (beforeShow)
+    beforeShow(form);
   form.show();
   const int status = QApplication::exec();
   platform::InstallMessageBox(nullptr);

@@ -1,6 +1,8 @@
 #include "window/flex_grid_widget.h"
 
+#include <QAbstractItemDelegate>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPalette>
 
 #include "window/twips.h"
@@ -9,6 +11,37 @@ namespace {
 
 constexpr int kRowHeightTwips = 240;  // the grid's standard row height
 const QColor kBeyondCells(0x80, 0x80, 0x80);
+const QColor kGridLines(0xC0, 0xC0, 0xC0);
+
+// Draws a cell as its background and one line of plain text, and nothing else: the grid
+// rewrites its cells ten times a second, and the full item delegate lays every text out twice.
+class PlainCellDelegate final : public QAbstractItemDelegate {
+ public:
+  using QAbstractItemDelegate::QAbstractItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const bool selected = option.state & QStyle::State_Selected;
+    const QVariant background = index.data(Qt::BackgroundRole);
+    if (selected) {
+      painter->fillRect(option.rect, option.palette.highlight());
+    } else if (background.canConvert<QBrush>()) {
+      painter->fillRect(option.rect, background.value<QBrush>());
+    }
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(option.font);
+    painter->drawText(option.rect.adjusted(kTextMargin, 0, -kTextMargin, 0),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      index.data(Qt::DisplayRole).toString());
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return option.rect.size();
+  }
+
+ private:
+  static constexpr int kTextMargin = 2;
+};
 
 }  // namespace
 
@@ -28,9 +61,14 @@ FlexGridWidget::FlexGridWidget(QWidget* parent)
   setCornerButtonEnabled(false);
 
   // Cells keep the window background; only the area beyond them shows the grey.
+  // Cells keep the window background; the area beyond them shows grey, and the lines between
+  // cells are light grey (the table takes its grid colour from the palette's Mid).
   const QColor cellBackground = palette().color(QPalette::Base);
-  setStyleSheet(QStringLiteral("QTableView { gridline-color: #c0c0c0; background-color: %1; }")
-                    .arg(kBeyondCells.name()));
+  QPalette colours = palette();
+  colours.setColor(QPalette::Base, kBeyondCells);
+  colours.setColor(QPalette::Mid, kGridLines);
+  setPalette(colours);
+  setItemDelegate(new PlainCellDelegate(this));
   for (int column = 0; column < kGridColumns; ++column) {
     setHorizontalHeaderItem(column, new QTableWidgetItem());
     for (int row = 0; row < kGridRows - 1; ++row) {

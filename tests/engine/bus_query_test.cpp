@@ -10,6 +10,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QStringList>
+#include <QTest>
 #include <array>
 #include <chrono>
 #include <memory>
@@ -114,6 +115,20 @@ TEST_F(BusQueryTest, ServerKilledDuringACallFailsExecuteOnce) {
   EXPECT_EQ(box_.texts,
             (std::vector<std::string>{"Could not execute macro.",
                                       "An error occurred when destroying the macro command."}));
+}
+
+TEST_F(BusQueryTest, AServerThatLeftIsNoLongerFoundAtTheNextCreation) {
+  StartServer();
+  { CMacro macro; }  // the name is known to have an owner now
+  kill(server_, SIGKILL);
+  waitpid(server_, nullptr, 0);
+  server_ = -1;
+  for (int i = 0; i < 100 && NameHasOwner(); ++i) QTest::qWait(10);
+  QTest::qWait(100);  // the bus tells the process that the owner left
+  const auto error = testsupport::ErrorThrownBy([] { CMacro macro; });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->Number(), core::kCannotCreateObject);
+  EXPECT_EQ(box_.texts, std::vector<std::string>{"Could not construct interface to Velmora."});
 }
 
 TEST_F(BusQueryTest, BusErrorsArriveAsErrorsNamedByTheirBusName) {
