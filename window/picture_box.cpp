@@ -3,20 +3,12 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPen>
 #include <QRegion>
-#include <QTransform>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 namespace {
-
-// One device pixel wide at any transformation.
-QPen CosmeticPen(graph::Colour colour) {
-  QPen pen(QColor(graph::RedOf(colour), graph::GreenOf(colour), graph::BlueOf(colour)), 1);
-  pen.setCosmetic(true);
-  return pen;
-}
 
 QSize DeviceSize(QSize logical, qreal ratio) {
   return QSize(static_cast<int>(std::ceil(logical.width() * ratio)),
@@ -73,6 +65,35 @@ bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double left, do
   return false;
 }
 
+// A solid line one device pixel wide from (x1, y1) to (x2, y2), both ends included, written
+// straight into the image (Bresenham). Pixels outside the image are skipped; the caller has cut
+// the line to within a pixel of the image, so the loop is short.
+void PlotLine(QImage& image, int x1, int y1, int x2, int y2, QRgb colour) {
+  const int dx = std::abs(x2 - x1);
+  const int dy = -std::abs(y2 - y1);
+  const int stepX = x1 < x2 ? 1 : -1;
+  const int stepY = y1 < y2 ? 1 : -1;
+  const int width = image.width();
+  const int height = image.height();
+  int error = dx + dy;
+  for (;;) {
+    if (x1 >= 0 && x1 < width && y1 >= 0 && y1 < height) {
+      reinterpret_cast<QRgb*>(image.scanLine(y1))[x1] = colour;
+    }
+    if (x1 == x2 && y1 == y2)
+      return;
+    const int twice = 2 * error;
+    if (twice >= dy) {
+      error += dy;
+      x1 += stepX;
+    }
+    if (twice <= dx) {
+      error += dx;
+      y1 += stepY;
+    }
+  }
+}
+
 }  // namespace
 
 PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
@@ -94,13 +115,12 @@ float PictureBox::Height() const {
 }
 
 void PictureBox::Clear() {
-  QPainter& painter = Painter();
-  painter.fillRect(QRect(QPoint(0, 0), image_.size()), Qt::black);
+  BeginDrawing();
+  image_.fill(Qt::black);
 }
 
 void PictureBox::Line(float x1, float y1, float x2, float y2, graph::Colour colour) {
-  if (!painter_)
-    SyncImage();
+  BeginDrawing();
   const double scale = image_.devicePixelRatio() / kTwipsPerPixel;
   double ax = x1 * scale;
   double ay = y1 * scale;
@@ -110,12 +130,10 @@ void PictureBox::Line(float x1, float y1, float x2, float y2, graph::Colour colo
   // still runs to its edge.
   if (!ClipSegment(ax, ay, bx, by, -1, -1, image_.width() + 1, image_.height() + 1))
     return;
-  QPainter& painter = Painter();
-  SetPenColour(colour);
-  // Each end goes to the centre of the device pixel that holds it, so that the rasteriser's
-  // rounding cannot move it to a neighbour.
-  painter.drawLine(QPointF(std::floor(ax) + 0.5, std::floor(ay) + 0.5),
-                   QPointF(std::floor(bx) + 0.5, std::floor(by) + 0.5));
+  // Each end is the device pixel that holds it.
+  PlotLine(image_, static_cast<int>(std::floor(ax)), static_cast<int>(std::floor(ay)),
+           static_cast<int>(std::floor(bx)), static_cast<int>(std::floor(by)),
+           qRgb(graph::RedOf(colour), graph::GreenOf(colour), graph::BlueOf(colour)));
 }
 
 void PictureBox::MoveTo(float x, float y) {
@@ -130,7 +148,6 @@ void PictureBox::LineTo(float x, float y, graph::Colour colour) {
 }
 
 QImage PictureBox::Snapshot() {
-  EndPainting();
   return image_;
 }
 
@@ -143,7 +160,6 @@ bool PictureBox::event(QEvent* event) {
 
 void PictureBox::paintEvent(QPaintEvent* event) {
   ++paintCount_;
-  EndPainting();
   if (image_.devicePixelRatio() != devicePixelRatioF()) {
     // The ratio changed without a screen change event; catch up after this paint, which
     // shows the old picture scaled meanwhile.
@@ -176,7 +192,6 @@ void PictureBox::SyncImage() {
   const QSize size = DeviceSize(contentsRect().size(), ratio);
   if (image_.size() == size && image_.devicePixelRatio() == ratio)
     return;
-  EndPainting();
   QImage next(size, QImage::Format_RGB32);
   next.setDevicePixelRatio(ratio);
   next.fill(Qt::black);
@@ -199,37 +214,17 @@ void PictureBox::SyncImage() {
   }
 }
 
-QPainter& PictureBox::Painter() {
-  if (!painter_) {
-    SyncImage();
-    painter_ = std::make_unique<QPainter>(&image_);
-    // Device pixels: the image's own ratio is undone.
-    const qreal ratio = image_.devicePixelRatio();
-    painter_->setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
-    painter_->setPen(CosmeticPen(penColour_));
-  }
-  if (!flushPending_) {
-    flushPending_ = true;
-    QMetaObject::invokeMethod(
-        this, [this] { Flush(); }, Qt::QueuedConnection);
-  }
-  return *painter_;
-}
-
-void PictureBox::SetPenColour(graph::Colour colour) {
-  if (colour == penColour_)
+void PictureBox::BeginDrawing() {
+  if (flushPending_)
     return;
-  penColour_ = colour;
-  painter_->setPen(CosmeticPen(colour));
-}
-
-void PictureBox::EndPainting() {
-  painter_.reset();
+  SyncImage();
+  flushPending_ = true;
+  QMetaObject::invokeMethod(
+      this, [this] { Flush(); }, Qt::QueuedConnection);
 }
 
 void PictureBox::Flush() {
   flushPending_ = false;
-  EndPainting();
   ++updateRequests_;
   update(contentsRect());
 }

@@ -2,17 +2,15 @@
 
 #include <QFrame>
 #include <QImage>
-#include <memory>
 
 #include "graph/drawing_surface.h"
-
-class QPainter;
+#include "window/twips.h"
 
 // The picture box the graph is drawn on (Picture1): a sunken frame whose inside shows a
 // backing image, black until drawn on.
 //
 // Drawing takes twips, 15 to a logical pixel, from the top-left of the inside of the border.
-// It goes into the backing image at the device pixel ratio with one-pixel cosmetic pens, each
+// It goes into the backing image at the device pixel ratio as lines one device pixel wide, each
 // end point on the device pixel that contains it, and is cut off at the inside. A burst of
 // drawing asks for one repaint, at the end of the event-loop turn in which it happened;
 // paintEvent only copies the image and draws the border. The widget paints opaquely, so its
@@ -24,7 +22,7 @@ class PictureBox : public QFrame, public graph::DrawingSurface {
   Q_OBJECT
 
  public:
-  static constexpr int kTwipsPerPixel = 15;
+  static constexpr int kTwipsPerPixel = kTwipsPerLogicalPixel;
 
   explicit PictureBox(QWidget* parent = nullptr);
   ~PictureBox() override;
@@ -58,15 +56,12 @@ class PictureBox : public QFrame, public graph::DrawingSurface {
   // Makes the image match the inside and the device pixel ratio; keeps the picture when only
   // the size changed.
   void SyncImage();
-  // The painter on the image in device pixels, opened on first use in an event-loop turn.
-  QPainter& Painter();
-  void EndPainting();
+  // Makes the image match before the first drawing of an event-loop turn, and asks for the one
+  // repaint of that turn.
+  void BeginDrawing();
   void Flush();
-  void SetPenColour(graph::Colour colour);
 
   QImage image_;
-  std::unique_ptr<QPainter> painter_;
-  graph::Colour penColour_ = graph::kBlack;
   bool flushPending_ = false;
   bool redrawPending_ = false;
   float currentX_ = 0;
