@@ -75,11 +75,12 @@ void PlotLine(QImage& image, int x1, int y1, int x2, int y2, QRgb colour) {
   const int stepY = y1 < y2 ? 1 : -1;
   const int width = image.width();
   const int height = image.height();
+  QRgb* const pixels = reinterpret_cast<QRgb*>(image.bits());  // detaches once, not per pixel
+  const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
   int error = dx + dy;
   for (;;) {
-    if (x1 >= 0 && x1 < width && y1 >= 0 && y1 < height) {
-      reinterpret_cast<QRgb*>(image.scanLine(y1))[x1] = colour;
-    }
+    if (x1 >= 0 && x1 < width && y1 >= 0 && y1 < height)
+      pixels[y1 * stride + x1] = colour;
     if (x1 == x2 && y1 == y2)
       return;
     const int twice = 2 * error;
