@@ -1,12 +1,9 @@
 #include "window/flex_grid_widget.h"
 
-#include <QAbstractItemDelegate>
-#include <QHash>
 #include <QHeaderView>
-#include <QPainter>
 #include <QPalette>
-#include <QStaticText>
 
+#include "window/plain_cell_delegate.h"
 #include "window/twips.h"
 
 namespace {
@@ -14,66 +11,6 @@ namespace {
 constexpr int kRowHeightTwips = 240;  // the grid's standard row height
 const QColor kBeyondCells(0x80, 0x80, 0x80);
 const QColor kGridLines(0xC0, 0xC0, 0xC0);
-
-// Draws a cell as its background and one line of plain text, and nothing else: the grid
-// rewrites its cells ten times a second, and the full item delegate lays every text out twice.
-// The layout of each text is kept, so a text seen before is drawn without shaping it again.
-class PlainCellDelegate final : public QAbstractItemDelegate {
- public:
-  using QAbstractItemDelegate::QAbstractItemDelegate;
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override {
-    const bool selected = option.state & QStyle::State_Selected;
-    const QVariant background = index.data(Qt::BackgroundRole);
-    if (selected) {
-      painter->fillRect(option.rect, option.palette.highlight());
-    } else if (background.canConvert<QBrush>()) {
-      painter->fillRect(option.rect, background.value<QBrush>());
-    }
-    const QString text = index.data(Qt::DisplayRole).toString();
-    if (text.isEmpty())
-      return;
-    painter->save();
-    painter->setClipRect(option.rect);
-    painter->setFont(option.font);
-    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    const QStaticText& laidOut = LaidOut(text, option.font);
-    const QSizeF size = laidOut.size();
-    painter->drawStaticText(QPointF(option.rect.left() + kTextMargin,
-                                    option.rect.top() + (option.rect.height() - size.height()) / 2),
-                            laidOut);
-    painter->restore();
-  }
-
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-    return option.rect.size();
-  }
-
- private:
-  static constexpr int kTextMargin = 2;
-  static constexpr qsizetype kKeptLayouts = 512;
-
-  const QStaticText& LaidOut(const QString& text, const QFont& font) const {
-    if (font != font_) {
-      layouts_.clear();
-      font_ = font;
-    }
-    auto found = layouts_.find(text);
-    if (found == layouts_.end()) {
-      if (layouts_.size() >= kKeptLayouts)
-        layouts_.clear();
-      QStaticText laidOut(text);
-      laidOut.setTextFormat(Qt::PlainText);
-      laidOut.prepare(QTransform(), font);
-      found = layouts_.insert(text, laidOut);
-    }
-    return *found;
-  }
-
-  mutable QFont font_;
-  mutable QHash<QString, QStaticText> layouts_;
-};
 
 }  // namespace
 

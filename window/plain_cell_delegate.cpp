@@ -1,0 +1,117 @@
+#include "window/plain_cell_delegate.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+
+constexpr int kTextMargin = 2;  // logical pixels left of a cell's text
+constexpr qsizetype kKeptLayouts = 512;
+
+bool Printable(char16_t c) {
+  return c >= 0x20 && c < 0x7F;
+}
+
+}  // namespace
+
+void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+  const bool selected = option.state & QStyle::State_Selected;
+  const QVariant background = index.data(Qt::BackgroundRole);
+  if (selected) {
+    painter->fillRect(option.rect, option.palette.highlight());
+  } else if (background.canConvert<QBrush>()) {
+    painter->fillRect(option.rect, background.value<QBrush>());
+  }
+  const QString text = index.data(Qt::DisplayRole).toString();
+  if (text.isEmpty())
+    return;
+  const QColor colour = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+  painter->save();
+  painter->setClipRect(option.rect);
+  if (!DrawFromGlyphs(painter, option.rect, text, option.font, colour))
+    DrawLaidOut(painter, option.rect, text, option.font, colour);
+  painter->restore();
+}
+
+QSize PlainCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  return option.rect.size();
+}
+
+bool PlainCellDelegate::DrawFromGlyphs(QPainter* painter, const QRect& rect, const QString& text,
+                                       const QFont& font, const QColor& colour) const {
+  for (QChar c : text) {
+    if (!Printable(c.unicode()))
+      return false;
+  }
+  const qreal ratio = painter->device()->devicePixelRatioF();
+  Glyphs& glyphs = GlyphsFor(font, colour, ratio);
+  const qreal top = rect.top() + std::floor((rect.height() - glyphs.height) / 2);
+  qreal x = rect.left() + kTextMargin;
+  for (QChar c : text) {
+    const char16_t code = c.unicode();
+    QImage& image = glyphs.images[code];
+    if (image.isNull()) {
+      // One character on a transparent image, drawn as the painter would draw it in text.
+      const QSizeF size(std::ceil(glyphs.advances[code]) + 2, glyphs.height);
+      image = QImage((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(ratio);
+      image.fill(Qt::transparent);
+      QPainter glyph(&image);
+      glyph.setFont(font);
+      glyph.setPen(colour);
+      glyph.drawText(QPointF(1, glyphs.ascent), QString(c));
+    }
+    // Whole device pixels, so the glyph is copied rather than resampled.
+    painter->drawImage(QPointF(std::round((x - 1) * ratio) / ratio, top), image);
+    x += glyphs.advances[code];
+    if (x > rect.right())
+      break;
+  }
+  return true;
+}
+
+void PlainCellDelegate::DrawLaidOut(QPainter* painter, const QRect& rect, const QString& text,
+                                    const QFont& font, const QColor& colour) const {
+  if (font != layoutFont_) {
+    layouts_.clear();
+    layoutFont_ = font;
+  }
+  auto found = layouts_.find(text);
+  if (found == layouts_.end()) {
+    if (layouts_.size() >= kKeptLayouts)
+      layouts_.clear();
+    QStaticText laidOut(text);
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.prepare(QTransform(), font);
+    found = layouts_.insert(text, laidOut);
+  }
+  painter->setFont(font);
+  painter->setPen(colour);
+  painter->drawStaticText(
+      QPointF(rect.left() + kTextMargin, rect.top() + (rect.height() - found->size().height()) / 2),
+      *found);
+}
+
+PlainCellDelegate::Glyphs& PlainCellDelegate::GlyphsFor(const QFont& font, const QColor& colour,
+                                                        qreal ratio) const {
+  for (Glyphs& glyphs : glyphs_) {
+    if (glyphs.ratio == ratio && glyphs.colour == colour && glyphs.font == font)
+      return glyphs;
+  }
+  // Two colours are in use at a time (ordinary and selected); the older set makes way.
+  Glyphs& glyphs = glyphs_[nextSlot_];
+  nextSlot_ = 1 - nextSlot_;
+  glyphs = Glyphs{};
+  glyphs.font = font;
+  glyphs.colour = colour;
+  glyphs.ratio = ratio;
+  const QFontMetricsF metrics(font);
+  glyphs.ascent = metrics.ascent();
+  glyphs.height = std::ceil(metrics.height());
+  for (char16_t code = 0x20; code < 0x7F; ++code)
+    glyphs.advances[code] = metrics.horizontalAdvance(QChar(code));
+  return glyphs;
+}
