@@ -122,7 +122,8 @@ std::string DecimalText(double value) {
   std::string text(buffer.data(), result.ptr);
   // Exponents are written the traditional way, "1E+20"; to_chars already gives at least two
   // exponent digits, as in "1.5E-07".
-  if (const std::size_t e = text.find('e'); e != std::string::npos) text[e] = 'E';
+  if (const std::size_t e = text.find('e'); e != std::string::npos)
+    text[e] = 'E';
   return text;
 }
 

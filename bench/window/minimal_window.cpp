@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
   QTimer timer;
   QString lastTime;
   QObject::connect(&timer, &QTimer::timeout, [&] {
-    if (!engine) return;
+    if (!engine)
+      return;
     const QString time = Query("rtar 2 1 66,dde: putv ov00");
     if (time != lastTime) {
       lastTime = time;

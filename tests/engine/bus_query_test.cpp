@@ -123,7 +123,8 @@ TEST_F(BusQueryTest, AServerThatLeftIsNoLongerFoundAtTheNextCreation) {
   kill(server_, SIGKILL);
   waitpid(server_, nullptr, 0);
   server_ = -1;
-  for (int i = 0; i < 100 && NameHasOwner(); ++i) QTest::qWait(10);
+  for (int i = 0; i < 100 && NameHasOwner(); ++i)
+    QTest::qWait(10);
   QTest::qWait(100);  // the bus tells the process that the owner left
   const auto error = testsupport::ErrorThrownBy([] { CMacro macro; });
   ASSERT_TRUE(error);
