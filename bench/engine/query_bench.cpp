@@ -1,5 +1,6 @@
 // The cost of one whole engine query through CMacro (creation to release) against four bare
-// QDBusMessage calls of the same four methods to the same server, on one private bus.
+// QDBusMessage calls of the same four methods to the same server, on one private bus. The
+// "ratio" column is the figure.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,51 +31,47 @@ QDBusMessage Call(const char* method, const QList<QVariant>& arguments) {
   return QDBusConnection::sessionBus().call(call, QDBus::Block);
 }
 
-void BareCalls(benchmark::State& state) {
-  for (auto _ : state) {
-    const int handle = Call("CreateCommand", {QVariant::fromValue(short{1})})
-                           .arguments()
-                           .value(0)
-                           .value<QDBusVariant>()
-                           .variant()
-                           .toInt();
-    Call("LoadCommand", {handle, QString::fromLatin1(kTimeScript)});
-    const QDBusMessage reply = Call("RequestCommand", {handle, QString()});
-    benchmark::DoNotOptimize(reply.arguments().value(2).toString());
-    Call("DestroyCommand", {handle});
-  }
+void BareQuery() {
+  const int handle = Call("CreateCommand", {QVariant::fromValue(short{1})})
+                         .arguments()
+                         .value(0)
+                         .value<QDBusVariant>()
+                         .variant()
+                         .toInt();
+  Call("LoadCommand", {handle, QString::fromLatin1(kTimeScript)});
+  const QDBusMessage reply = Call("RequestCommand", {handle, QString()});
+  benchmark::DoNotOptimize(reply.arguments().value(2).toString());
+  Call("DestroyCommand", {handle});
 }
 
-void WholeQuery(benchmark::State& state) {
-  for (auto _ : state) {
-    CMacro macro;
-    macro.Cmd(kTimeScript);
-    macro.Execute();
-    benchmark::DoNotOptimize(macro.Result());
-  }
+void WholeQuery() {
+  CMacro macro;
+  macro.Cmd(kTimeScript);
+  macro.Execute();
+  benchmark::DoNotOptimize(macro.Result());
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_name.function_name == "BareCalls")
-        bare_ = run.GetAdjustedRealTime();
-      if (run.run_name.function_name == "WholeQuery")
-        whole_ = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
+// Both kinds in turn within every iteration, so that the machine's ups and downs fall on both
+// alike; the ratio of their summed times is the figure.
+void Alternating(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration bare{};
+  Clock::duration whole{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    BareQuery();
+    const auto middle = Clock::now();
+    WholeQuery();
+    whole += Clock::now() - middle;
+    bare += middle - start;
   }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (bare_ > 0)
-      std::printf("whole query / four bare calls = %.3f\n", whole_ / bare_);
-  }
-
- private:
-  double bare_ = 0;
-  double whole_ = 0;
-};
+  const double bareUs = std::chrono::duration<double, std::micro>(bare).count();
+  const double wholeUs = std::chrono::duration<double, std::micro>(whole).count();
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["bare_us"] = bareUs / iterations;
+  state.counters["whole_us"] = wholeUs / iterations;
+  state.counters["ratio"] = wholeUs / bareUs;
+}
 
 }  // namespace
 
@@ -94,10 +91,8 @@ int main(int argc, char** argv) {
   platform::InstallSessionBusAutomation();
 
   benchmark::Initialize(&argc, argv);
-  benchmark::RegisterBenchmark("BareCalls", BareCalls)->MinTime(2.0);
-  benchmark::RegisterBenchmark("WholeQuery", WholeQuery)->MinTime(2.0);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RegisterBenchmark("Alternating", Alternating)->MinTime(4.0);
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
   kill(server, SIGTERM);
