@@ -95,6 +95,11 @@ TEST_F(MainWindowTest, OpensStoppedWithHeadingsAndTotalsOnly) {
     EXPECT_EQ(GridRow(row), (Row{"", "", ""})) << "row " << row;
   EXPECT_EQ(LinePixels(), 0);
   EXPECT_TRUE(engine_.Calls().empty());  // nothing asks the engine before Start
+  // Loading laid out the plot area from Picture1 before the series read it.
+  EXPECT_FLOAT_EQ(form_->View().PlotWidth(), 2675);
+  EXPECT_FLOAT_EQ(form_->View().PlotHeight(), 1595);
+  EXPECT_FLOAT_EQ(form_->View().StepX(), 26.75f);
+  EXPECT_DOUBLE_EQ(form_->History().Series(0).UnitHeight, 1595.0 / 2000.0);
 }
 
 TEST_F(MainWindowTest, TheTabKeyVisitsTheControlsInTheirOrder) {
