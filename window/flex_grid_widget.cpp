@@ -1,65 +1,149 @@
 #include "window/flex_grid_widget.h"
 
-#include <QHeaderView>
-#include <QPalette>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyleOptionHeader>
 
-#include "window/plain_cell_delegate.h"
 #include "window/twips.h"
 
 namespace {
 
 constexpr int kRowHeightTwips = 240;  // the grid's standard row height
+constexpr int kDefaultColumnTwips = 960;
 const QColor kBeyondCells(0x80, 0x80, 0x80);
-const QColor kGridLines(0xC0, 0xC0, 0xC0);
+const QColor kCellLines(0xC0, 0xC0, 0xC0);
+const QColor kHeadingLines(0x00, 0x00, 0x00);
 
 }  // namespace
 
 FlexGridWidget::FlexGridWidget(QWidget* parent)
-    : QTableWidget(kGridRows - 1, kGridColumns, parent) {
-  verticalHeader()->hide();
-  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  verticalHeader()->setMinimumSectionSize(1);  // else the font's height wins over ours
-  verticalHeader()->setDefaultSectionSize(TwipsToLogical(kRowHeightTwips));
-  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  horizontalHeader()->setFixedHeight(TwipsToLogical(kRowHeightTwips));
-  horizontalHeader()->setHighlightSections(false);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setWordWrap(false);
-  setTabKeyNavigation(false);  // Tab moves on to the next control, not the next cell
-  setCornerButtonEnabled(false);
-
-  // Cells keep the window background; only the area beyond them shows the grey.
-  // Cells keep the window background; the area beyond them shows grey, and the lines between
-  // cells are light grey (the table takes its grid colour from the palette's Mid).
-  const QColor cellBackground = palette().color(QPalette::Base);
-  QPalette colours = palette();
-  colours.setColor(QPalette::Base, kBeyondCells);
-  colours.setColor(QPalette::Mid, kGridLines);
-  setPalette(colours);
-  setItemDelegate(new PlainCellDelegate(this));
-  for (int column = 0; column < kGridColumns; ++column) {
-    setHorizontalHeaderItem(column, new QTableWidgetItem());
-    for (int row = 0; row < kGridRows - 1; ++row) {
-      auto* item = new QTableWidgetItem();
-      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-      item->setBackground(cellBackground);
-      setItem(row, column, item);
-    }
-  }
+    : QFrame(parent), rowHeight_(TwipsToLogical(kRowHeightTwips)) {
+  setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  setFocusPolicy(Qt::StrongFocus);
+  // Every pixel of the inside is painted, so nothing beneath needs painting first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  columnWidths_.fill(TwipsToLogical(kDefaultColumnTwips));
 }
 
 void FlexGridWidget::TextMatrix(int row, int column, const std::string& text) {
-  QTableWidgetItem* cell = row == 0 ? horizontalHeaderItem(column) : item(row - 1, column);
-  if (cell != nullptr)
-    cell->setText(QString::fromStdString(text));  // no repaint when equal
+  if (row < 0 || row >= kGridRows || column < 0 || column >= kGridColumns)
+    return;
+  QString next = QString::fromStdString(text);
+  if (texts_[row][column] == next)
+    return;  // an unchanged cell is not repainted
+  texts_[row][column] = std::move(next);
+  update(CellRect(row, column));
 }
 
 void FlexGridWidget::ColWidth(int column, int twips) {
-  setColumnWidth(column, TwipsToLogical(twips));
+  if (column < 0 || column >= kGridColumns)
+    return;
+  columnWidths_[column] = TwipsToLogical(twips);
+  update();
 }
 
 QString FlexGridWidget::CellText(int row, int column) const {
-  const QTableWidgetItem* cell = row == 0 ? horizontalHeaderItem(column) : item(row - 1, column);
-  return cell != nullptr ? cell->text() : QString();
+  if (row < 0 || row >= kGridRows || column < 0 || column >= kGridColumns)
+    return {};
+  return texts_[row][column];
+}
+
+QRect FlexGridWidget::CellRect(int row, int column) const {
+  int left = contentsRect().left();
+  for (int c = 0; c < column; ++c)
+    left += columnWidths_[c];
+  return QRect(left, contentsRect().top() + row * rowHeight_, columnWidths_[column], rowHeight_);
+}
+
+void FlexGridWidget::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QRect inside = contentsRect();
+  painter.save();
+  painter.setClipRect(inside & event->rect());
+  painter.fillRect(inside, kBeyondCells);
+  for (int row = 0; row < kGridRows; ++row) {
+    for (int column = 0; column < kGridColumns; ++column) {
+      const QRect cell = CellRect(row, column);
+      if (!cell.intersects(event->rect()))
+        continue;
+      if (row == 0) {
+        QStyleOptionHeader section;
+        section.initFrom(this);
+        section.rect = cell;
+        section.section = column;
+        section.state |= QStyle::State_Raised;
+        style()->drawControl(QStyle::CE_HeaderSection, &section, &painter, this);
+        // Headings are written once, so they are laid out in full, kerning and all.
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.drawText(cell.adjusted(CellTextPainter::kTextMargin, 0, 0, 0),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         texts_[row][column]);
+        painter.setPen(kHeadingLines);
+      } else {
+        const bool chosen = hasFocus() && row == currentRow_ && column == currentColumn_;
+        painter.fillRect(cell, palette().brush(chosen ? QPalette::Highlight : QPalette::Base));
+        text_.Draw(painter, cell, texts_[row][column], font(),
+                   palette().color(chosen ? QPalette::HighlightedText : QPalette::Text));
+        painter.setPen(kCellLines);
+      }
+      painter.drawLine(cell.topRight(), cell.bottomRight());
+      painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+    }
+  }
+  painter.restore();
+  if (!inside.contains(event->rect()))
+    drawFrame(&painter);
+}
+
+void FlexGridWidget::Choose(int row, int column) {
+  row = std::clamp(row, 1, kGridRows - 1);
+  column = std::clamp(column, 0, kGridColumns - 1);
+  if (row == currentRow_ && column == currentColumn_)
+    return;
+  update(CellRect(currentRow_, currentColumn_));
+  currentRow_ = row;
+  currentColumn_ = column;
+  update(CellRect(currentRow_, currentColumn_));
+}
+
+void FlexGridWidget::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  for (int row = 1; row < kGridRows; ++row) {
+    for (int column = 0; column < kGridColumns; ++column) {
+      if (CellRect(row, column).contains(at))
+        Choose(row, column);
+    }
+  }
+  QFrame::mousePressEvent(event);
+}
+
+void FlexGridWidget::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Up:
+      Choose(currentRow_ - 1, currentColumn_);
+      break;
+    case Qt::Key_Down:
+      Choose(currentRow_ + 1, currentColumn_);
+      break;
+    case Qt::Key_Left:
+      Choose(currentRow_, currentColumn_ - 1);
+      break;
+    case Qt::Key_Right:
+      Choose(currentRow_, currentColumn_ + 1);
+      break;
+    default:
+      QFrame::keyPressEvent(event);
+  }
+}
+
+void FlexGridWidget::focusInEvent(QFocusEvent* event) {
+  update(CellRect(currentRow_, currentColumn_));
+  QFrame::focusInEvent(event);
+}
+
+void FlexGridWidget::focusOutEvent(QFocusEvent* event) {
+  update(CellRect(currentRow_, currentColumn_));
+  QFrame::focusOutEvent(event);
 }

@@ -1,14 +1,21 @@
 #pragma once
 
-#include <QTableWidget>
+#include <QFrame>
+#include <QString>
+#include <array>
 
+#include "window/cell_text_painter.h"
 #include "window/readings_grid.h"
 
-// MSFlexGrid1: 13 rows by 3 columns, with row 0 as the heading row. The heading row is the
-// table's own header, so it is drawn in the button colours and never scrolls; rows 1 to 12 are
-// ordinary cells, read-only. The area beyond the last row and column is grey. Texts are
-// always plain text.
-class FlexGridWidget final : public QTableWidget, public FlexGrid {
+// MSFlexGrid1: 13 rows by 3 columns in a sunken frame, drawn by the widget itself. Row 0 is
+// the heading row, drawn as header sections in the button colours with black lines; rows 1 to
+// 12 are ordinary cells on the window background with light grey lines between them; the area
+// beyond the last row and column is grey. Texts are plain text and cannot be edited. A cell
+// can be chosen with the mouse or the arrow keys and is then drawn in the highlight colours
+// while the grid has the focus; Tab moves on to the next control.
+//
+// Writing a cell repaints that cell alone, and only when its text changed.
+class FlexGridWidget final : public QFrame, public FlexGrid {
   Q_OBJECT
 
  public:
@@ -18,4 +25,22 @@ class FlexGridWidget final : public QTableWidget, public FlexGrid {
   void ColWidth(int column, int twips) override;
   // What a cell shows, for tests (the program itself never reads the grid back).
   QString CellText(int row, int column) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  QRect CellRect(int row, int column) const;
+  void Choose(int row, int column);
+
+  std::array<std::array<QString, kGridColumns>, kGridRows> texts_;
+  std::array<int, kGridColumns> columnWidths_{};  // logical pixels
+  int rowHeight_;
+  int currentRow_ = 1;
+  int currentColumn_ = 0;
+  CellTextPainter text_;
 };

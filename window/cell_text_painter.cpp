@@ -1,13 +1,14 @@
-#include "window/plain_cell_delegate.h"
+#include "window/cell_text_painter.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRect>
+#include <QString>
 #include <cmath>
 
 namespace {
 
-constexpr int kTextMargin = 2;  // logical pixels left of a cell's text
 constexpr qsizetype kKeptLayouts = 512;
 
 bool Printable(char16_t c) {
@@ -16,40 +17,27 @@ bool Printable(char16_t c) {
 
 }  // namespace
 
-void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const {
-  const bool selected = option.state & QStyle::State_Selected;
-  const QVariant background = index.data(Qt::BackgroundRole);
-  if (selected) {
-    painter->fillRect(option.rect, option.palette.highlight());
-  } else if (background.canConvert<QBrush>()) {
-    painter->fillRect(option.rect, background.value<QBrush>());
-  }
-  const QString text = index.data(Qt::DisplayRole).toString();
+void CellTextPainter::Draw(QPainter& painter, const QRect& cell, const QString& text,
+                           const QFont& font, const QColor& colour) {
   if (text.isEmpty())
     return;
-  const QColor colour = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-  painter->save();
-  painter->setClipRect(option.rect);
-  if (!DrawFromGlyphs(painter, option.rect, text, option.font, colour))
-    DrawLaidOut(painter, option.rect, text, option.font, colour);
-  painter->restore();
+  painter.save();
+  painter.setClipRect(cell);
+  if (!DrawFromGlyphs(painter, cell, text, font, colour))
+    DrawLaidOut(painter, cell, text, font, colour);
+  painter.restore();
 }
 
-QSize PlainCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-  return option.rect.size();
-}
-
-bool PlainCellDelegate::DrawFromGlyphs(QPainter* painter, const QRect& rect, const QString& text,
-                                       const QFont& font, const QColor& colour) const {
+bool CellTextPainter::DrawFromGlyphs(QPainter& painter, const QRect& rect, const QString& text,
+                                     const QFont& font, const QColor& colour) {
   for (QChar c : text) {
     if (!Printable(c.unicode()))
       return false;
   }
-  const qreal ratio = painter->device()->devicePixelRatioF();
+  const qreal ratio = painter.device()->devicePixelRatioF();
   Glyphs& glyphs = GlyphsFor(font, colour, ratio);
   const qreal top = rect.top() + std::floor((rect.height() - glyphs.height) / 2);
-  qreal x = rect.left() + kTextMargin;
+  qreal x = rect.left() + CellTextPainter::kTextMargin;
   for (QChar c : text) {
     const char16_t code = c.unicode();
     QImage& image = glyphs.images[code];
@@ -65,7 +53,7 @@ bool PlainCellDelegate::DrawFromGlyphs(QPainter* painter, const QRect& rect, con
       glyph.drawText(QPointF(1, glyphs.ascent), QString(c));
     }
     // Whole device pixels, so the glyph is copied rather than resampled.
-    painter->drawImage(QPointF(std::round((x - 1) * ratio) / ratio, top), image);
+    painter.drawImage(QPointF(std::round((x - 1) * ratio) / ratio, top), image);
     x += glyphs.advances[code];
     if (x > rect.right())
       break;
@@ -73,8 +61,8 @@ bool PlainCellDelegate::DrawFromGlyphs(QPainter* painter, const QRect& rect, con
   return true;
 }
 
-void PlainCellDelegate::DrawLaidOut(QPainter* painter, const QRect& rect, const QString& text,
-                                    const QFont& font, const QColor& colour) const {
+void CellTextPainter::DrawLaidOut(QPainter& painter, const QRect& rect, const QString& text,
+                                  const QFont& font, const QColor& colour) {
   if (font != layoutFont_) {
     layouts_.clear();
     layoutFont_ = font;
@@ -88,15 +76,15 @@ void PlainCellDelegate::DrawLaidOut(QPainter* painter, const QRect& rect, const 
     laidOut.prepare(QTransform(), font);
     found = layouts_.insert(text, laidOut);
   }
-  painter->setFont(font);
-  painter->setPen(colour);
-  painter->drawStaticText(
-      QPointF(rect.left() + kTextMargin, rect.top() + (rect.height() - found->size().height()) / 2),
-      *found);
+  painter.setFont(font);
+  painter.setPen(colour);
+  painter.drawStaticText(QPointF(rect.left() + CellTextPainter::kTextMargin,
+                                 rect.top() + (rect.height() - found->size().height()) / 2),
+                         *found);
 }
 
-PlainCellDelegate::Glyphs& PlainCellDelegate::GlyphsFor(const QFont& font, const QColor& colour,
-                                                        qreal ratio) const {
+CellTextPainter::Glyphs& CellTextPainter::GlyphsFor(const QFont& font, const QColor& colour,
+                                                    qreal ratio) {
   for (Glyphs& glyphs : glyphs_) {
     if (glyphs.ratio == ratio && glyphs.colour == colour && glyphs.font == font)
       return glyphs;

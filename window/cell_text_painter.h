@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QStaticText>
+
+class QPainter;
+class QRect;
+class QString;
+
+// Draws one line of plain text in a cell, left-aligned and centred vertically, cut off at the
+// cell. The grid rewrites its cells ten times a second and nearly every number in it changes
+// each second, so a text of printable ASCII is drawn from images of single characters,
+// rendered once per font, colour and device pixel ratio; any other text from a cache of whole
+// laid-out texts. Text is never read as markup.
+class CellTextPainter {
+ public:
+  static constexpr int kTextMargin = 2;  // logical pixels left of the text
+
+  void Draw(QPainter& painter, const QRect& cell, const QString& text, const QFont& font,
+            const QColor& colour);
+
+ private:
+  struct Glyphs {
+    QFont font;
+    QColor colour;
+    qreal ratio = 0;
+    qreal ascent = 0;
+    qreal height = 0;
+    QImage images[128];   // printable ASCII; null until first needed
+    qreal advances[128];  // in logical pixels
+  };
+
+  // False when the text has characters other than printable ASCII.
+  bool DrawFromGlyphs(QPainter& painter, const QRect& cell, const QString& text, const QFont& font,
+                      const QColor& colour);
+  void DrawLaidOut(QPainter& painter, const QRect& cell, const QString& text, const QFont& font,
+                   const QColor& colour);
+  Glyphs& GlyphsFor(const QFont& font, const QColor& colour, qreal ratio);
+
+  Glyphs glyphs_[2];  // ordinary and selected text colours
+  int nextSlot_ = 0;
+  QFont layoutFont_;
+  QHash<QString, QStaticText> layouts_;
+};
