@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/bare_engine_calls.h"
 #include "engine/macro_command.h"
 #include "platform/dbus_automation.h"
 #include "tests/support/private_bus.h"
@@ -24,24 +25,8 @@ namespace {
 
 constexpr char kTimeScript[] = "rtar 2 1 66,dde: putv ov00";
 
-QDBusMessage Call(const char* method, const QList<QVariant>& arguments) {
-  QDBusMessage call = QDBusMessage::createMethodCall("ZEB2.OLE", "/ZEB2/OLE", "ZEB2.OLE",
-                                                     QString::fromLatin1(method));
-  call.setArguments(arguments);
-  return QDBusConnection::sessionBus().call(call, QDBus::Block);
-}
-
 void BareQuery() {
-  const int handle = Call("CreateCommand", {QVariant::fromValue(short{1})})
-                         .arguments()
-                         .value(0)
-                         .value<QDBusVariant>()
-                         .variant()
-                         .toInt();
-  Call("LoadCommand", {handle, QString::fromLatin1(kTimeScript)});
-  const QDBusMessage reply = Call("RequestCommand", {handle, QString()});
-  benchmark::DoNotOptimize(reply.arguments().value(2).toString());
-  Call("DestroyCommand", {handle});
+  benchmark::DoNotOptimize(bench::BareQuery(kTimeScript));
 }
 
 void WholeQuery() {

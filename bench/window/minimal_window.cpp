@@ -15,27 +15,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/support/bare_engine_calls.h"
+
 namespace {
-
-QDBusMessage Call(const char* method, const QList<QVariant>& arguments) {
-  QDBusMessage call = QDBusMessage::createMethodCall("ZEB2.OLE", "/ZEB2/OLE", "ZEB2.OLE",
-                                                     QString::fromLatin1(method));
-  call.setArguments(arguments);
-  return QDBusConnection::sessionBus().call(call, QDBus::Block);
-}
-
-QString Query(const char* script) {
-  const int handle = Call("CreateCommand", {QVariant::fromValue(short{1})})
-                         .arguments()
-                         .value(0)
-                         .value<QDBusVariant>()
-                         .variant()
-                         .toInt();
-  Call("LoadCommand", {handle, QString::fromLatin1(script)});
-  const QString reply = Call("RequestCommand", {handle, QString()}).arguments().value(2).toString();
-  Call("DestroyCommand", {handle});
-  return reply;
-}
 
 double Now() {
   timespec now{};
@@ -71,10 +53,10 @@ int main(int argc, char** argv) {
   QObject::connect(&timer, &QTimer::timeout, [&] {
     if (!engine)
       return;
-    const QString time = Query("rtar 2 1 66,dde: putv ov00");
+    const QString time = bench::BareQuery("rtar 2 1 66,dde: putv ov00");
     if (time != lastTime) {
       lastTime = time;
-      Query("enum 2 20 24,dde: putv ov12,dde: putv ov00,dde: putv ov50,next");
+      bench::BareQuery("enum 2 20 24,dde: putv ov12,dde: putv ov00,dde: putv ov50,next");
     }
   });
   timer.start(100);
