@@ -59,14 +59,23 @@ QRect FlexGridWidget::CellRect(int row, int column) const {
 
 void FlexGridWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
+  const QRegion& dirty = event->region();
   const QRect inside = contentsRect();
   painter.save();
   painter.setClipRect(inside & event->rect());
-  painter.fillRect(inside, kBeyondCells);
+  // The area beyond the cells: right of the last column and below the last row.
+  const QRect last = CellRect(kGridRows - 1, kGridColumns - 1);
+  const QRect right(last.right() + 1, inside.top(), inside.right() - last.right(), inside.height());
+  const QRect below(inside.left(), last.bottom() + 1, inside.width(),
+                    inside.bottom() - last.bottom());
+  for (const QRect& beyond : {right, below}) {
+    if (dirty.intersects(beyond))
+      painter.fillRect(beyond, kBeyondCells);
+  }
   for (int row = 0; row < kGridRows; ++row) {
     for (int column = 0; column < kGridColumns; ++column) {
       const QRect cell = CellRect(row, column);
-      if (!cell.intersects(event->rect()))
+      if (!dirty.intersects(cell))
         continue;
       if (row == 0) {
         QStyleOptionHeader section;
@@ -80,16 +89,17 @@ void FlexGridWidget::paintEvent(QPaintEvent* event) {
         painter.drawText(cell.adjusted(CellTextPainter::kTextMargin, 0, 0, 0),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          texts_[row][column]);
-        painter.setPen(kHeadingLines);
       } else {
         const bool chosen = hasFocus() && row == currentRow_ && column == currentColumn_;
         painter.fillRect(cell, palette().brush(chosen ? QPalette::Highlight : QPalette::Base));
         text_.Draw(painter, cell, texts_[row][column], font(),
                    palette().color(chosen ? QPalette::HighlightedText : QPalette::Text));
-        painter.setPen(kCellLines);
       }
-      painter.drawLine(cell.topRight(), cell.bottomRight());
-      painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+      // The lines right of and below the cell, one pixel wide, as fills: far cheaper than
+      // stroking a line.
+      const QColor& lines = row == 0 ? kHeadingLines : kCellLines;
+      painter.fillRect(QRect(cell.right(), cell.top(), 1, cell.height()), lines);
+      painter.fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), lines);
     }
   }
   painter.restore();
