@@ -22,10 +22,15 @@ Error TypeMismatch() {
   return Error(kTypeMismatch, "Type mismatch");
 }
 
-Error CannotCreateObject(const std::string& className) {
+Error CannotCreateObject(const std::string& className, const std::string& reason,
+                         const std::string& busName) {
   std::string description = "Cannot create object ";
   description += className;
-  return Error(kCannotCreateObject, std::move(description));
+  if (!reason.empty()) {
+    description += ": ";
+    description += reason;
+  }
+  return Error(kCannotCreateObject, std::move(description), busName);
 }
 
 Error EngineCallFailed(const std::string& busName, const std::string& message) {

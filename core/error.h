@@ -39,7 +39,9 @@ class Error : public std::runtime_error {
 Error InvalidArgument();
 Error Overflow();
 Error TypeMismatch();
-Error CannotCreateObject(const std::string& className);
+// The object of `className` cannot be created; `reason` and `busName`, when given, say why.
+Error CannotCreateObject(const std::string& className, const std::string& reason = {},
+                         const std::string& busName = {});
 Error EngineCallFailed(const std::string& busName, const std::string& message);
 
 }  // namespace core

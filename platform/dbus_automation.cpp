@@ -174,15 +174,11 @@ std::unique_ptr<AutomationObject> ResolveOnSessionBus(std::string_view className
       QString::fromUtf8(className.data(), static_cast<qsizetype>(className.size()));
   QDBusConnection bus = QDBusConnection::sessionBus();
   const auto cannotCreate = [&className](const QDBusMessage& reply) {
-    return core::Error(core::kCannotCreateObject,
-                       "Cannot create object " + std::string(className) + ": " +
-                           reply.errorMessage().toStdString(),
-                       reply.errorName().toStdString());
+    return core::CannotCreateObject(std::string(className), reply.errorMessage().toStdString(),
+                                    reply.errorName().toStdString());
   };
-  if (!bus.isConnected()) {
-    throw core::Error(core::kCannotCreateObject,
-                      "Cannot create object " + std::string(className) + ": no session bus");
-  }
+  if (!bus.isConnected())
+    throw core::CannotCreateObject(std::string(className), "no session bus");
   const auto daemonCall = [&bus](const char* method, const QList<QVariant>& arguments) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),

@@ -108,11 +108,11 @@ PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
 PictureBox::~PictureBox() = default;
 
 float PictureBox::Width() const {
-  return static_cast<float>(width() * kTwipsPerPixel);
+  return static_cast<float>(width() * kTwipsPerLogicalPixel);
 }
 
 float PictureBox::Height() const {
-  return static_cast<float>(height() * kTwipsPerPixel);
+  return static_cast<float>(height() * kTwipsPerLogicalPixel);
 }
 
 void PictureBox::Clear() {
@@ -122,7 +122,7 @@ void PictureBox::Clear() {
 
 void PictureBox::Line(float x1, float y1, float x2, float y2, graph::Colour colour) {
   BeginDrawing();
-  const double scale = image_.devicePixelRatio() / kTwipsPerPixel;
+  const double scale = image_.devicePixelRatio() / kTwipsPerLogicalPixel;
   double ax = x1 * scale;
   double ay = y1 * scale;
   double bx = x2 * scale;

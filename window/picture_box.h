@@ -22,8 +22,6 @@ class PictureBox : public QFrame, public graph::DrawingSurface {
   Q_OBJECT
 
  public:
-  static constexpr int kTwipsPerPixel = kTwipsPerLogicalPixel;
-
   explicit PictureBox(QWidget* parent = nullptr);
   ~PictureBox() override;
 

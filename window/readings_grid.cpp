@@ -18,9 +18,9 @@ void InitGrid(FlexGrid& grid) {
     grid.ColWidth(column, kGridColumnWidth);
 }
 
-void ShowReadings(FlexGrid& grid, const std::array<std::array<CellValue, 3>, 10>& readings,
-                  const std::array<CellValue, 3>& totals) {
-  for (int i = 0; i < 10; ++i) {
+void ShowReadings(FlexGrid& grid, const sampling::ReadingsTable& readings,
+                  const sampling::TotalsRow& totals) {
+  for (int i = 0; i < sampling::kReadingRows; ++i) {
     for (int j = 0; j < kGridColumns; ++j)
       grid.TextMatrix(i + 1, j, readings[i][j].DisplayText());
   }

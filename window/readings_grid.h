@@ -1,9 +1,8 @@
 #pragma once
 
-#include <array>
 #include <string>
 
-#include "sampling/cell_value.h"
+#include "sampling/population_table.h"
 
 // The two operations of the grid control MSFlexGrid1 that the window uses. Rows and columns
 // count from 0; row 0 is the heading row.
@@ -24,5 +23,5 @@ void InitGrid(FlexGrid& grid);
 
 // Writes all 33 reading and total cells, one write each, row by row: the ten individuals in
 // rows 1 to 10 and the totals in row 12, whether or not a value changed.
-void ShowReadings(FlexGrid& grid, const std::array<std::array<CellValue, 3>, 10>& readings,
-                  const std::array<CellValue, 3>& totals);
+void ShowReadings(FlexGrid& grid, const sampling::ReadingsTable& readings,
+                  const sampling::TotalsRow& totals);
