@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -32,5 +34,24 @@ class ScopedMessageBox {
  private:
   MessageBox* previous_;
 };
+
+// A box shows at most this many characters of its text: an engine's error message can be
+// megabytes long, and laying that out would hold the window for minutes.
+inline constexpr std::size_t kBoxTextLimit = 1000;
+// A line in the log holds at most this many bytes.
+inline constexpr std::size_t kLogLineLimit = 64 * 1024;
+
+// `text` as a box shows it: unchanged up to kBoxTextLimit characters (of UTF-8), else its first
+// kBoxTextLimit - 1 characters followed by "…".
+std::string BoxText(std::string_view text);
+
+// One line for standard error: "<title>: <text>", where each run of line breaks and other
+// control characters in the text stands as one space, cut to kLogLineLimit bytes (ending "…",
+// never inside a character) and ended by a newline.
+std::string LogLine(std::string_view title, std::string_view text);
+
+// Writes the log line of a box with `text` to standard error, so that every failure can be
+// seen in a terminal or in the journal.
+void LogStop(std::string_view text);
 
 }  // namespace platform

@@ -81,7 +81,8 @@ TEST(QtIntervalTimer, NoTicksWhileAModalBoxIsOpenAndNoBurstAfterIt) {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
       box->button(QMessageBox::Ok)->click();
   });
-  platform::QtMessageBox().ShowStop("Could not execute macro.");
+  platform::QtMessageBox(platform::QtMessageBox::Answer::kByUser)
+      .ShowStop("Could not execute macro.");
 
   EXPECT_TRUE(modalSeen);
   EXPECT_EQ(atClose, atOpen) << "ticks were delivered while the box was open";

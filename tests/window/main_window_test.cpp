@@ -228,7 +228,8 @@ TEST_F(MainWindowTest, NoPaintingWhileIdle) {
 }
 
 // The real ending, in a child process: the engine link's box, then the box that names the
-// error, then the event loop ends with status 1. The default message box writes to stderr.
+// error, then the event loop ends with status 1. The default message box writes each box as
+// one line to stderr.
 void RunFailingMonitor(const char* timeReply, bool failRequest) {
   testsupport::ScriptedEngine engine;
   engine.SetReply(kTime, timeReply);
@@ -249,7 +250,7 @@ TEST(MainWindowEnding, AnEngineFailureShowsBothBoxesAndEndsWithStatus1) {
 
 TEST(MainWindowEnding, ABadTimeReplyEndsWithStatus1) {
   EXPECT_EXIT(RunFailingMonitor("x", false), ::testing::ExitedWithCode(1),
-              "Run-time error '13':\n\nType mismatch");
+              "TavrelMonitor: Run-time error '13': Type mismatch\n");
 }
 
 }  // namespace
