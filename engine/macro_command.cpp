@@ -15,8 +15,19 @@ constexpr char kLoadFailed[] = "Could not create macro command.";
 constexpr char kExecuteFailed[] = "Could not execute macro.";
 constexpr char kDestroyFailed[] = "An error occurred when destroying the macro command.";
 
+bool destroyFailureShown = false;
+
 void ShowFailure(const char* text) {
   platform::CurrentMessageBox().ShowStop(text);
+}
+
+void ShowDestroyFailure() {
+  if (destroyFailureShown) {
+    platform::LogStop(kDestroyFailed);
+    return;
+  }
+  destroyFailureShown = true;
+  ShowFailure(kDestroyFailed);
 }
 
 // Runs one step; on any failure shows `text` once and passes the failure on.
@@ -57,6 +68,14 @@ std::size_t ByteOffsetOf(const std::string& text, int position) {
 
 }  // namespace
 
+namespace engine {
+
+void ShowNextDestroyFailure() {
+  destroyFailureShown = false;
+}
+
+}  // namespace engine
+
 CMacro::CMacro() {
   Reported(kConstructFailed, [this] {
     mEngine = std::make_unique<engine::VelmoraServer>();
@@ -71,9 +90,9 @@ CMacro::~CMacro() {
   if (mHandle != 0) {
     try {
       if (!mEngine->DestroyCommand(mHandle))
-        ShowFailure(kDestroyFailed);
+        ShowDestroyFailure();
     } catch (...) {
-      ShowFailure(kDestroyFailed);
+      ShowDestroyFailure();
     }
   }
   mEngine.reset();

@@ -12,7 +12,8 @@
 // with a fixed text; failures of construction, of setting Cmd and of Execute are then thrown
 // to the caller as core::Error, carrying the error of the engine call that failed. A zero
 // handle throws core::kEngineNoHandle, a false reply core::kEngineNotRun. Destruction never
-// throws.
+// throws; a failure to free the handle shows its box once (see ShowNextDestroyFailure) and is
+// otherwise only logged.
 class CMacro {
  public:
   CMacro();   // Class_Initialize
@@ -42,3 +43,12 @@ class CMacro {
   std::int16_t mNextPos = 0;  // 1-based character position in mResult
   std::unique_ptr<engine::VelmoraServer> mEngine;
 };
+
+namespace engine {
+
+// An engine that cannot free handles fails at every query, ten times a second: the first
+// failing DestroyCommand after this call shows its box, later ones only go to standard error.
+// Monitoring calls it at each start, so a failure is shown once per run of monitoring.
+void ShowNextDestroyFailure();
+
+}  // namespace engine

@@ -15,6 +15,7 @@ PollCycle::PollCycle(platform::IntervalTimer& timer1, SampleSteps& steps)
 
 void PollCycle::Start_Click() {
   if (timer1_.Interval() == 0) {
+    engine::ShowNextDestroyFailure();
     nextSampleTime_ = -1;
     steps_.EmptyRings();
     steps_.DrawBackground();

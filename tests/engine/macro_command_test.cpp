@@ -122,6 +122,7 @@ TEST_F(MacroCommandTest, EachFailureShowsOneBoxAndPassesTheFailureOn) {
   };
   for (const FailureCase& row : rows) {
     SCOPED_TRACE(row.what);
+    engine::ShowNextDestroyFailure();
     testsupport::ScriptedEngine engine;
     platform::RecordingMessageBox box;
     platform::ScopedMessageBox installed(box);

@@ -268,4 +268,21 @@ TEST(PollCycle, AFailedSampleStepLeavesNextSampleTimeSoTheNextTickSamplesAgain) 
   EXPECT_EQ(rig.steps.samples, (std::vector<std::int32_t>{7, 7}));
 }
 
+TEST(PollCycle, AFailingDestroyShowsItsBoxOncePerStartAndMonitoringGoesOn) {
+  constexpr char kDestroy[] = "An error occurred when destroying the macro command.";
+  Rig rig;
+  rig.engine.SetFault(Engine::Method::kDestroyCommand, Engine::Fault::kFalse);
+  rig.cycle.Start_Click();
+  for (const char* time : {"7", "8", "8", "9"})
+    ASSERT_EQ(rig.Tick(time), std::nullopt) << "a destroy failure is not passed on";
+  EXPECT_EQ(rig.box.texts, std::vector<std::string>{kDestroy});
+  EXPECT_EQ(rig.steps.samples, (std::vector<std::int32_t>{7, 8, 9}));
+
+  rig.cycle.Start_Click();  // stop: no box of its own
+  rig.cycle.Start_Click();  // the next run shows the next failure again
+  ASSERT_EQ(rig.Tick("10"), std::nullopt);
+  ASSERT_EQ(rig.Tick("11"), std::nullopt);
+  EXPECT_EQ(rig.box.texts, (std::vector<std::string>{kDestroy, kDestroy}));
+}
+
 }  // namespace
