@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusSignature>
 #include <QDBusVariant>
@@ -19,6 +20,7 @@
 
 #include "core/error.h"
 #include "platform/automation.h"
+#include "platform/event_wait.h"
 
 namespace platform {
 namespace {
@@ -118,6 +120,17 @@ Value FromQVariant(const QVariant& variant) {
   throw core::TypeMismatch();
 }
 
+// Sends a call and waits for its reply (or the timeout's NoReply) with the event loop running,
+// so that the window stays responsive while the engine takes its time.
+QDBusMessage CallAndWait(const QDBusConnection& bus, const QDBusMessage& call) {
+  QDBusPendingCallWatcher watcher(bus.asyncCall(call, kBusCallTimeoutMs));
+  // The watcher's signal arrives through the event loop, which also wakes the wait.
+  bool finished = watcher.isFinished();
+  QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&finished] { finished = true; });
+  RunEventsUntil([&finished] { return finished; });
+  return watcher.reply();
+}
+
 core::Error ErrorFrom(const QDBusMessage& reply) {
   return core::EngineCallFailed(reply.errorName().toStdString(),
                                 reply.errorMessage().toStdString());
@@ -136,8 +149,7 @@ class BusObject final : public AutomationObject {
     for (const Argument& argument : arguments)
       sent.append(ToQVariant(argument.Get()));
     call.setArguments(sent);
-    const QDBusMessage reply =
-        QDBusConnection::sessionBus().call(call, QDBus::Block, kBusCallTimeoutMs);
+    const QDBusMessage reply = CallAndWait(QDBusConnection::sessionBus(), call);
     if (reply.type() != QDBusMessage::ReplyMessage) {
       if (reply.errorName() == QLatin1String(kServiceUnknown) ||
           reply.errorName() == QLatin1String(kNameHasNoOwner)) {
@@ -184,7 +196,7 @@ std::unique_ptr<AutomationObject> ResolveOnSessionBus(std::string_view className
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QString::fromLatin1(method));
     call.setArguments(arguments);
-    return bus.call(call, QDBus::Block, kBusCallTimeoutMs);
+    return CallAndWait(bus, call);
   };
   if (!Owned().Contains(name)) {
     const QDBusMessage owned = daemonCall("NameHasOwner", {name});

@@ -8,7 +8,8 @@ namespace platform {
 // the same name. A name that has an owner, or that the bus can activate from a .service file,
 // creates an object; any other name fails with error 429. Every object is its own proxy over
 // the process's one session-bus connection; methods are called by name, without
-// introspection, and block until the reply. D-Bus error replies become core::Error, matched
+// introspection; a call returns when its reply has come, running the event loop meanwhile
+// (see RunEventsUntil). D-Bus error replies become core::Error, matched
 // by error name. Call once, from the user-interface thread, before the first engine query.
 void InstallSessionBusAutomation();
 

@@ -1,6 +1,7 @@
 #include "window/main_window.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
 #include <QGroupBox>
@@ -9,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QThread>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -158,12 +160,48 @@ void Form1::paintEvent(QPaintEvent*) {
   Guard(&Form1::Form_Paint);
 }
 
-void Form1::Guard(void (Form1::*handler)()) {
+void Form1::closeEvent(QCloseEvent* event) {
+  if (handling_) {
+    event->ignore();
+    Guard(&Form1::CloseWhenIdle);
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void Form1::CloseWhenIdle() {
+  // After the running handler has returned, from the event loop, as a close by the user.
+  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void Form1::Guard(Handler handler) {
   if (ended_)
     return;  // the program is ending; nothing more is handled
+  if (handling_) {
+    // A tick that falls due meanwhile is dropped, as while a box is open; one repaint held is
+    // as good as many.
+    const bool redundant = handler == &Form1::Timer1_Timer ||
+                           (handler == &Form1::Form_Paint &&
+                            std::find(held_.begin(), held_.end(), handler) != held_.end());
+    if (!redundant)
+      held_.push_back(handler);
+    return;
+  }
+  Run(handler);
+  while (!held_.empty() && !ended_) {
+    const Handler next = held_.front();
+    held_.pop_front();
+    Run(next);
+  }
+  held_.clear();
+}
+
+void Form1::Run(Handler handler) {
+  handling_ = true;
   std::string text;
   try {
     (this->*handler)();
+    handling_ = false;
     return;
   } catch (const core::Error& error) {
     text = UnhandledErrorText(error.Number(), error.Description(), error.BusName());
@@ -175,6 +213,7 @@ void Form1::Guard(void (Form1::*handler)()) {
   ended_ = true;
   platform::CurrentMessageBox().ShowStop(text);
   ending_(1);
+  handling_ = false;
 }
 
 void Form1::Form_Load() {

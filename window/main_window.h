@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,7 +23,10 @@ class PictureBox;
 // The program's only window. It owns every control and all of the program's state, wires each
 // control's event to its handler, and implements the steps of a sample for the poll cycle.
 // Every handler is entered through one guard: an error that reaches it is shown in a message
-// box that names it, and the program then ends with a non-zero status.
+// box that names it, and the program then ends with a non-zero status. Handlers never run
+// inside one another: while one waits for the engine (the event loop runs meanwhile), a tick
+// is dropped, and every other handler, closing the window included, is held and runs in order
+// once the running one has returned.
 class Form1 final : public QWidget, private sampling::SampleSteps {
   Q_OBJECT
 
@@ -63,6 +67,7 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void Form_Load();
@@ -81,11 +86,18 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   void RedrawGraph() override;
   void SetStartCaption(std::string_view caption) override;
 
-  // Runs a handler; an error that escapes it is reported and ends the program.
-  void Guard(void (Form1::*handler)());
+  using Handler = void (Form1::*)();
+  // Runs a handler, or holds it while another runs; see the class comment.
+  void Guard(Handler handler);
+  // Runs one handler; an error that escapes it is reported and ends the program.
+  void Run(Handler handler);
+  // A close that came while a handler ran, asked for again once none runs.
+  void CloseWhenIdle();
 
   Ending ending_;
   bool ended_ = false;
+  bool handling_ = false;
+  std::deque<Handler> held_;
 
   // The state of the subsystems, in the order they are first named by the window's state:
   // ring indices and series, the readings and totals, the world times, the graph geometry.

@@ -11,6 +11,7 @@
 #include <QDBusReply>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <array>
 #include <chrono>
 #include <memory>
@@ -115,6 +116,23 @@ TEST_F(BusQueryTest, ServerKilledDuringACallFailsExecuteOnce) {
   EXPECT_EQ(box_.texts,
             (std::vector<std::string>{"Could not execute macro.",
                                       "An error occurred when destroying the macro command."}));
+}
+
+// While a call waits for its reply the event loop runs, so a window would keep painting and
+// answering; the call still returns its own reply, in order.
+TEST_F(BusQueryTest, TheEventLoopRunsWhileACallWaits) {
+  StartServer();
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+  timer.start(10);
+  CMacro macro;
+  macro.Cmd("sleep");
+  const int before = ticks;
+  macro.Execute();  // the server answers 300 ms late
+  EXPECT_EQ(macro.Result(), "reply to sleep");
+  EXPECT_GE(ticks - before, 5) << "the event loop stood still during the call";
+  EXPECT_TRUE(box_.texts.empty());
 }
 
 TEST_F(BusQueryTest, AServerThatLeftIsNoLongerFoundAtTheNextCreation) {

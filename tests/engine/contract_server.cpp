@@ -1,7 +1,8 @@
 // A minimal server of the engine's bus contract, for the engine link's bus tests. It owns
 // ZEB2.OLE, answers the four methods with exactly the contract's signatures, and keeps a log
 // of every call with the signature it arrived with (read back through GetLog). The script
-// "exit" makes RequestCommand end the process in the middle of the call.
+// "exit" makes RequestCommand end the process in the middle of the call; "sleep" makes it
+// answer 300 ms late.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -45,6 +46,8 @@ class ContractServer : public QObject, protected QDBusContext {
     }
     if (scripts_[handle] == QLatin1String("exit"))
       _exit(0);
+    if (scripts_[handle] == QLatin1String("sleep"))
+      usleep(300'000);
     replyOut = QStringLiteral("reply to ") + scripts_[handle];
     return true;
   }

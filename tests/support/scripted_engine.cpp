@@ -26,6 +26,7 @@ struct ScriptedEngine::State {
 
   std::map<std::string, Replies, std::less<>> replies;
   std::map<Method, FaultSwitch> faults;
+  std::function<void()> whileRequesting;
   bool failCreation = false;
   bool logging = true;
   std::vector<Call> calls;
@@ -143,6 +144,8 @@ class ScriptedObject final : public platform::AutomationObject {
     state_->Log("RequestCommand", handle,
                 loaded == state_->handles.end() ? std::string() : loaded->second);
     LiveHandle(arguments[0]);
+    if (state_->whileRequesting)
+      state_->whileRequesting();
     const Fault fault = state_->Take(Method::kRequestCommand);
     if (fault == Fault::kError)
       Fail(ScriptedEngine::kFailedError, "RequestCommand failed");
@@ -196,6 +199,10 @@ void ScriptedEngine::SetReply(const std::string& script, std::string reply) {
 
 void ScriptedEngine::SetReplies(const std::string& script, std::vector<std::string> replies) {
   state_->replies.insert_or_assign(script, State::Replies{std::move(replies), 0});
+}
+
+void ScriptedEngine::WhileRequesting(std::function<void()> events) {
+  state_->whileRequesting = std::move(events);
 }
 
 void ScriptedEngine::SetFault(Method method, Fault fault, int skip) {

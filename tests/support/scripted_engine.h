@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,9 @@ class ScriptedEngine {
   // From the (skip + 1)-th call of `method` on (counted from now), every call has `fault`.
   // kNone clears it.
   void SetFault(Method method, Fault fault, int skip = 0);
+  // Runs `events` inside every RequestCommand before it answers: what the event loop delivers
+  // while a real call waits for its reply. An empty function stops it.
+  void WhileRequesting(std::function<void()> events);
   // Makes creating the object by its class name fail (no server), or succeed again.
   void FailCreation(bool fail);
 

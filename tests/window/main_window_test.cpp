@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -213,6 +214,38 @@ TEST_F(MainWindowTest, AnUnhandledErrorIsReportedOnceAndEndsTheProgram) {
   form_->ToggleScale->click();
   EXPECT_EQ(box_.texts.size(), 1u);
   EXPECT_EQ(engine_.Count("RequestCommand", kTime), 1);
+}
+
+// While a call waits, the event loop runs: a tick falls due, the user clicks Toggle scale and
+// Stop and closes the window. The tick is dropped; the rest wait until the running handler has
+// returned and then run in the order they came.
+TEST_F(MainWindowTest, InputDuringAnEngineCallIsHeldAndHandledInOrderAfterIt) {
+  form_->Start->click();
+  Tick("1", "0|500|5|");
+  const int timeReads = engine_.Count("RequestCommand", kTime);
+  std::vector<std::string> seenDuringCall;
+  bool once = false;
+  engine_.WhileRequesting([&] {
+    if (std::exchange(once, true))
+      return;
+    ASSERT_TRUE(timer_->Tick());  // falls due during the call
+    form_->ToggleScale->click();
+    form_->Start->click();
+    form_->close();
+    QCoreApplication::processEvents();
+    seenDuringCall = {form_->Label1->text().toStdString(), form_->Start->text().toStdString(),
+                      form_->isVisible() ? "open" : "closed"};
+  });
+  Tick("2", "0|600|5|");
+  EXPECT_EQ(seenDuringCall, (std::vector<std::string>{"Time (100 seconds)", "Stop", "open"}));
+  EXPECT_EQ(engine_.Count("RequestCommand", kTime), timeReads + 1) << "the tick was not dropped";
+  EXPECT_EQ(form_->History().RingLast(0), 1) << "the running tick finished its sample";
+  EXPECT_EQ(form_->Label1->text(), "Time (1000 seconds)");
+  EXPECT_EQ(form_->Start->text(), "Start");
+  EXPECT_EQ(form_->Timer1.Interval(), 0);
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_TRUE(endings_.empty());
+  EXPECT_TRUE(box_.texts.empty());
 }
 
 TEST_F(MainWindowTest, NoPaintingWhileIdle) {
