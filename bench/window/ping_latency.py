@@ -1,0 +1,233 @@
+#!/usr/bin/python3
+"""How long Tavrel Monitor's window takes to answer the window manager's _NET_WM_PING while
+the engine is slow or stopped. On Xvfb with openbox and a private bus, velmora-sim is started
+first (so the monitor finds ZEB2.OLE owned and uses it), then the monitor, and Start is
+pressed; from then on a _NET_WM_PING goes to the window every 100 ms and each answer, which
+the window sends back to the root window, is timed. A ping still unanswered at the end counts
+with the time up to the end. Three runs, each with a fresh simulator and monitor:
+  baseline        a normal engine, 5 s;
+  slow engine     every call answered after 200 ms (--delay=200), 10 s;
+  stopped engine  a normal engine, SIGSTOPped 2 s after Start and SIGCONTinued 3 s later, 8 s.
+The simulator gets its default world (VELMORA_SIM_* are not passed on). Needs python3-xlib.
+Run: bench/window/ping_latency.py [BUILD_DIR]   (default build/normal; outside a session of
+its own it runs itself through scripts/session.sh --x11 --bus)"""
+import os
+import select
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SESSION = os.path.join(HERE, "..", "..", "scripts", "session.sh")
+START = ("148", "476")  # the Start button's centre, in the monitor's logical pixels
+PING_INTERVAL = 0.1
+GOAL_MS = 100
+
+
+def in_own_session():
+    """True inside scripts/session.sh --x11 --bus: its bus socket and its Xvfb display fifo
+    share one folder."""
+    address = os.environ.get("DBUS_SESSION_BUS_ADDRESS", "")
+    if not os.environ.get("DISPLAY") or not address.startswith("unix:path="):
+        return False
+    folder = os.path.dirname(address[len("unix:path="):])
+    return (os.path.basename(folder).startswith("tavrel-session-")
+            and os.path.exists(os.path.join(folder, "displayfd")))
+
+
+build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/normal")
+if not in_own_session():
+    os.execv(SESSION, [SESSION, "--x11", "--bus", sys.executable, os.path.abspath(__file__),
+                       build])
+
+try:
+    from Xlib import X, display as xdisplay, error as xerror, protocol
+except ImportError:
+    sys.exit("python3-xlib is missing (apt-get install python3-xlib; run with /usr/bin/python3)")
+
+monitor_path = os.path.join(build, "window/tavrel-monitor")
+sim_path = os.path.join(build, "simulator/velmora-sim")
+for path in (monitor_path, sim_path):
+    if not os.access(path, os.X_OK):
+        sys.exit(f"not built: {path}")
+
+x = xdisplay.Display()
+root = x.screen().root
+# The answer is sent to the root window with a notify mask and SubstructureRedirect; openbox
+# holds the redirect, and any number of clients may select either notify mask. Qt's xcb
+# plugin answers with StructureNotify, the EWMH text says SubstructureNotify: take both.
+root.change_attributes(event_mask=X.SubstructureNotifyMask | X.StructureNotifyMask)
+WM_PROTOCOLS = x.intern_atom("WM_PROTOCOLS")
+NET_WM_PING = x.intern_atom("_NET_WM_PING")
+x_errors = []
+x.set_error_handler(lambda err, request: x_errors.append(err))
+
+
+def xdotool(*arguments):
+    return subprocess.run(["xdotool", *arguments], capture_output=True, text=True).stdout.split()
+
+
+def engine_owned():
+    out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                          "/", "org.freedesktop.DBus.NameHasOwner", "string:ZEB2.OLE"],
+                         capture_output=True, text=True).stdout
+    return "boolean true" in out
+
+
+def wait_for(condition, process, seconds):
+    """Polls until condition() is true; False when the process ends or the time runs out."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if process.poll() is not None:
+            return False
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def stop(process):
+    if process.poll() is None:
+        process.send_signal(signal.SIGCONT)  # a stopped process acts on SIGTERM only once resumed
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def ping(window, stamp):
+    event = protocol.event.ClientMessage(window=window, client_type=WM_PROTOCOLS,
+                                         data=(32, [NET_WM_PING, stamp, window.id, 0, 0]))
+    window.send_event(event, event_mask=X.NoEventMask)
+    x.flush()
+
+
+def answers():
+    """The timestamps of the ping answers that have arrived, without waiting."""
+    stamps = []
+    while x.pending_events():
+        event = x.next_event()
+        if (event.type == X.ClientMessage and event.client_type == WM_PROTOCOLS
+                and event.window.id == root.id):
+            data = event.data[1]
+            if data[0] == NET_WM_PING:
+                stamps.append((data[1], data[2]))
+    return stamps
+
+
+def measure(window, monitor, seconds, actions):
+    """Pings every PING_INTERVAL for `seconds`; `actions` are (seconds after start, callable).
+    Returns (answer times in s, pings sent, seconds measured, whether the monitor ended)."""
+    sent = {}      # stamp -> time sent
+    times = []
+    stamp = 0
+    actions = sorted(actions, key=lambda a: a[0])
+    started = time.monotonic()
+    next_ping = started
+    end = started + seconds
+    ended = False
+    while True:
+        now = time.monotonic()
+        if now >= end:
+            break
+        if monitor.poll() is not None:
+            ended = True
+            break
+        while actions and now >= started + actions[0][0]:
+            actions.pop(0)[1]()
+        if now >= next_ping:
+            stamp += 1
+            ping(window, stamp)
+            sent[stamp] = time.monotonic()
+            next_ping += PING_INTERVAL
+        wake = min([next_ping, end] + [started + a[0] for a in actions])
+        timeout = max(0.0, wake - time.monotonic())
+        if not x.pending_events():
+            select.select([x.fileno()], [], [], timeout)
+        received = time.monotonic()
+        for answered, window_id in answers():
+            if window_id == window.id and answered in sent:
+                times.append(received - sent.pop(answered))
+    finish = time.monotonic()
+    for answered, window_id in answers():
+        if window_id == window.id and answered in sent:
+            times.append(finish - sent.pop(answered))
+    times.extend(finish - at for at in sent.values())  # unanswered: counted up to the end
+    return times, stamp, finish - started, ended
+
+
+def scenario(label, sim_options, seconds, stop_at=None, stop_for=None):
+    """Runs one scenario; returns the longest answer in ms, or None when it could not run."""
+    environment = {k: v for k, v in os.environ.items() if not k.startswith("VELMORA_SIM_")}
+    sim = subprocess.Popen([sim_path, *sim_options], env=environment,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    log = tempfile.TemporaryFile(mode="w+")
+    monitor = None
+    try:
+        if not wait_for(engine_owned, sim, 20):
+            print(f"{label}: velmora-sim did not take ZEB2.OLE")
+            return None
+        monitor = subprocess.Popen([monitor_path], stdout=log, stderr=log, env=environment)
+        found = []
+
+        def window_shown():
+            found[:] = xdotool("search", "--onlyvisible", "--name", "^Tavrel Monitor$")
+            return bool(found)
+
+        if not wait_for(window_shown, monitor, 30):
+            print(f"{label}: the monitor's window did not appear")
+            return None
+        window = x.create_resource_object("window", int(found[0]))
+        protocols = window.get_wm_protocols() or []
+        if NET_WM_PING not in protocols:
+            print(f"{label}: the window does not take part in _NET_WM_PING")
+        time.sleep(0.5)
+        if monitor.poll() is not None:
+            print(f"{label}: the monitor ended before Start (status {monitor.returncode})")
+            return None
+        subprocess.run(["xdotool", "mousemove", "--window", found[0], *START, "click", "1"],
+                       check=True)
+        actions = []
+        if stop_at is not None:
+            actions = [(stop_at, lambda: sim.send_signal(signal.SIGSTOP)),
+                       (stop_at + stop_for, lambda: sim.send_signal(signal.SIGCONT))]
+        times, pings, measured, ended = measure(window, monitor, seconds, actions)
+        longest = max(times) * 1000 if times else 0.0
+        median = statistics.median(times) * 1000 if times else 0.0
+        print(f"{label}: longest ping answer {longest:.0f} ms, median {median:.0f} ms, "
+              f"{pings} pings")
+        if ended:
+            log.seek(0)
+            print(f"  the monitor ended after {measured:.1f} s (status {monitor.returncode}); "
+                  f"figures up to then. Its output: {log.read().strip()!r}")
+        elif len(xdotool("search", "--onlyvisible", "--name", "^TavrelMonitor$")):
+            print("  a message box of the monitor's is open at the end")
+        return longest
+    finally:
+        if monitor is not None:
+            stop(monitor)
+        stop(sim)
+        log.close()
+
+
+baseline = scenario("baseline (normal engine)", [], 5.0)
+slow = scenario("slow engine (200 ms per call)", ["--delay=200"], 10.0)
+stopped = scenario("stopped engine (SIGSTOP 2 s after Start, for 3 s)", [], 8.0,
+                   stop_at=2.0, stop_for=3.0)
+
+
+def verdict(longest):
+    if longest is None:
+        return "not measured"
+    return f"{longest:.0f} ms ({'met' if longest <= GOAL_MS else 'not met'})"
+
+
+print(f"goal: longest ping answer at most {GOAL_MS} ms; slow engine {verdict(slow)}, "
+      f"stopped engine {verdict(stopped)}")
+if x_errors:
+    print(f"X errors while pinging: {len(x_errors)} (first: {x_errors[0]})")
