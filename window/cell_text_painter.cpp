@@ -15,7 +15,32 @@ bool Printable(char16_t c) {
   return c >= 0x20 && c < 0x7F;
 }
 
+// The visible symbol for a character that would not show in one line of text, or 0.
+char16_t StandIn(char16_t c) {
+  if (c < 0x20)
+    return static_cast<char16_t>(0x2400 + c);  // SYMBOL FOR NULL ... SYMBOL FOR UNIT SEPARATOR
+  if (c == 0x7F)
+    return 0x2421;  // SYMBOL FOR DELETE
+  if ((c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029)
+    return 0x2424;  // SYMBOL FOR NEWLINE: C1 controls and the Unicode line breaks
+  return 0;
+}
+
 }  // namespace
+
+QString DrawnCellText(const QString& text) {
+  qsizetype first = 0;
+  while (first < text.size() && StandIn(text[first].unicode()) == 0)
+    ++first;
+  if (first == text.size())
+    return text;  // shared, not copied: nearly every cell has nothing to stand in for
+  QString shown = text;
+  for (qsizetype i = first; i < shown.size(); ++i) {
+    if (const char16_t standIn = StandIn(shown[i].unicode()))
+      shown[i] = QChar(standIn);
+  }
+  return shown;
+}
 
 void CellTextPainter::Draw(QPainter& painter, const QRect& cell, const QString& text,
                            const QFont& font, const QColor& colour) {
@@ -23,8 +48,9 @@ void CellTextPainter::Draw(QPainter& painter, const QRect& cell, const QString& 
     return;
   painter.save();
   painter.setClipRect(cell);
+  // Printable ASCII needs no stand-ins; anything else is drawn as the cell shows it.
   if (!DrawFromGlyphs(painter, cell, text, font, colour))
-    DrawLaidOut(painter, cell, text, font, colour);
+    DrawLaidOut(painter, cell, DrawnCellText(text), font, colour);
   painter.restore();
 }
 

@@ -10,11 +10,17 @@ class QPainter;
 class QRect;
 class QString;
 
+// The text a cell shows for `text`: each control character (C0, DEL, C1) and each line or
+// paragraph separator stands as a visible symbol (U+2400 to U+2421, U+2424), so that a tab or a
+// line break in an engine's field can neither move the rest of the text out of the cell nor
+// hide it. Any other text is shown as it is.
+QString DrawnCellText(const QString& text);
+
 // Draws one line of plain text in a cell, left-aligned and centred vertically, cut off at the
 // cell. The grid rewrites its cells ten times a second and nearly every number in it changes
 // each second, so a text of printable ASCII is drawn from images of single characters,
 // rendered once per font, colour and device pixel ratio; any other text from a cache of whole
-// laid-out texts. Text is never read as markup.
+// laid-out texts. Text is never read as markup, and it is drawn as DrawnCellText gives it.
 class CellTextPainter {
  public:
   static constexpr int kTextMargin = 2;  // logical pixels left of the text
