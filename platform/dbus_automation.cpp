@@ -3,6 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -25,8 +26,24 @@
 namespace platform {
 namespace {
 
+constexpr char kEngineConnection[] = "tavrel-engine-bus";
 constexpr char kServiceUnknown[] = "org.freedesktop.DBus.Error.ServiceUnknown";
 constexpr char kNameHasNoOwner[] = "org.freedesktop.DBus.Error.NameHasNoOwner";
+
+// The address of the bus that engines are found on; empty for the session bus.
+QString& BusAddress() {
+  static QString address;
+  return address;
+}
+
+// The process's one connection to that bus, made at its first use, so that an address with
+// nothing behind it fails at the first engine query rather than at start-up. Nothing else
+// touches another bus: with an address given, the session bus is never called.
+QDBusConnection EngineBus() {
+  if (BusAddress().isEmpty())
+    return QDBusConnection::sessionBus();
+  return QDBusConnection::connectToBus(BusAddress(), QLatin1String(kEngineConnection));
+}
 
 // Names known to have an owner, so that creating an object of a running server costs no call
 // to the bus daemon. A name is forgotten when the bus says its owner left, or when a call to it
@@ -40,7 +57,7 @@ class OwnedNames {
     if (Contains(name))
       return;
     auto watcher = std::make_unique<QDBusServiceWatcher>(
-        name, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForUnregistration);
+        name, EngineBus(), QDBusServiceWatcher::WatchForUnregistration);
     QObject::connect(watcher.get(), &QDBusServiceWatcher::serviceUnregistered,
                      [this](const QString& gone) { Forget(gone); });
     watchers_.emplace(name, std::move(watcher));
@@ -149,7 +166,7 @@ class BusObject final : public AutomationObject {
     for (const Argument& argument : arguments)
       sent.append(ToQVariant(argument.Get()));
     call.setArguments(sent);
-    const QDBusMessage reply = CallAndWait(QDBusConnection::sessionBus(), call);
+    const QDBusMessage reply = CallAndWait(EngineBus(), call);
     if (reply.type() != QDBusMessage::ReplyMessage) {
       if (reply.errorName() == QLatin1String(kServiceUnknown) ||
           reply.errorName() == QLatin1String(kNameHasNoOwner)) {
@@ -181,16 +198,20 @@ class BusObject final : public AutomationObject {
 // A name with an owner is there; one without may still be activatable from a .service file,
 // which StartServiceByName starts (it answers ServiceUnknown at once for any other name).
 // NameHasOwner alone is not the test: it is false for an activatable name not yet running.
-std::unique_ptr<AutomationObject> ResolveOnSessionBus(std::string_view className) {
+std::unique_ptr<AutomationObject> ResolveOnBus(std::string_view className) {
   const QString name =
       QString::fromUtf8(className.data(), static_cast<qsizetype>(className.size()));
-  QDBusConnection bus = QDBusConnection::sessionBus();
+  QDBusConnection bus = EngineBus();
   const auto cannotCreate = [&className](const QDBusMessage& reply) {
     return core::CannotCreateObject(std::string(className), reply.errorMessage().toStdString(),
                                     reply.errorName().toStdString());
   };
-  if (!bus.isConnected())
-    throw core::CannotCreateObject(std::string(className), "no session bus");
+  if (!bus.isConnected()) {
+    const QDBusError why = bus.lastError();
+    throw core::CannotCreateObject(std::string(className),
+                                   why.isValid() ? why.message().toStdString() : "no bus",
+                                   why.isValid() ? why.name().toStdString() : std::string());
+  }
   const auto daemonCall = [&bus](const char* method, const QList<QVariant>& arguments) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -219,14 +240,19 @@ std::unique_ptr<AutomationObject> ResolveOnSessionBus(std::string_view className
 
 }  // namespace
 
-void InstallSessionBusAutomation() {
+void InstallBusAutomation(const std::string& address) {
+  BusAddress() = QString::fromStdString(address);
   // Registered before the bus is first used, so Qt's D-Bus thread can build these types.
   qDBusRegisterMetaType<QDBusVariant>();
   qDBusRegisterMetaType<QDBusObjectPath>();
   qDBusRegisterMetaType<QDBusSignature>();
   qRegisterMetaType<QDBusMessage>();
   qRegisterMetaType<QDBusArgument>();
-  SetOutOfProcessResolver(ResolveOnSessionBus);
+  SetOutOfProcessResolver(ResolveOnBus);
+}
+
+void InstallSessionBusAutomation() {
+  InstallBusAutomation({});
 }
 
 }  // namespace platform

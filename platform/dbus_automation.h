@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 // Lets CreateObject find servers on the D-Bus session bus, after the in-process
@@ -12,6 +14,11 @@ namespace platform {
 // (see RunEventsUntil). D-Bus error replies become core::Error, matched
 // by error name. Call once, from the user-interface thread, before the first engine query.
 void InstallSessionBusAutomation();
+
+// The same on the bus at `address`, a D-Bus address (see IsBusAddress); empty for the session
+// bus. The connection is made at the first engine query; an address with nothing behind it
+// fails there, with error 429.
+void InstallBusAutomation(const std::string& address);
 
 // How long one engine call may take before it fails with NoReply.
 inline constexpr int kBusCallTimeoutMs = 5000;

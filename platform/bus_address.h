@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// Whether `address` is a well-formed D-Bus address, such as "unix:path=/run/user/1000/bus" or
+// "tcp:host=127.0.0.1,port=4711": one or more entries separated by ";", each a transport name
+// of lower-case letters, digits and "-", a ":", and "key=value" pairs separated by ",". Keys
+// are non-empty, and a value holds only the characters D-Bus leaves unescaped
+// (-0-9A-Za-z_/.\*) and "%XX" escapes; at least one pair is needed. Whether anything answers
+// at that address is not checked.
+bool IsBusAddress(std::string_view address);
+
+}  // namespace platform
