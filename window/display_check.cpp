@@ -53,9 +53,13 @@ QString NoDisplayReason(const QString& platform, const QString& display) {
     chosen = qgetenv("QT_QPA_PLATFORM");
   const QByteArray xDisplay = display.isEmpty() ? qgetenv("DISPLAY") : display.toLocal8Bit();
   if (!chosen.isEmpty()) {
-    // A list such as "wayland;xcb" is tried in order, and a name may carry ":arguments".
-    const QByteArray first = chosen.split(';').constFirst().split(':').constFirst();
-    return first == "xcb" ? XProblem(xDisplay) : QString();
+    // A list such as "wayland;xcb" is tried in order, and a name may carry ":arguments"; only
+    // when every choice is X11 is it certain to fail without an X display.
+    for (const QByteArray& choice : chosen.split(';')) {
+      if (choice.split(':').constFirst() != "xcb")
+        return {};
+    }
+    return XProblem(xDisplay);
   }
   // Left to itself Qt starts on X11, or on Wayland in a Wayland session.
   if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
