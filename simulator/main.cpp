@@ -35,10 +35,14 @@ int main(int argc, char** argv) {
       velmora::ParseOptions(arguments, [](const char* name) { return std::getenv(name); });
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "velmora-sim: %s (see --help)\n", parsed.error.c_str());
-    return 2;
+    return 1;
   }
   if (parsed.options.help) {
     std::fputs(velmora::UsageText("velmora-sim").c_str(), stdout);
+    return 0;
+  }
+  if (parsed.options.version) {
+    std::puts("velmora-sim " VELMORA_SIM_VERSION);
     return 0;
   }
 

@@ -153,6 +153,10 @@ ParsedOptions ParseOptions(std::span<const std::string> arguments,
       parsed.options.help = true;
       continue;
     }
+    if (argument == "--version" || argument == "-v") {
+      parsed.options.version = true;
+      continue;
+    }
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
     const auto found = ValueOptions().find(name);
@@ -207,7 +211,8 @@ Limits: 64 live handles per bus connection; scripts of at most 65536 characters;
 most 20000000 commands and a reply of at most 67108864 characters (else RequestCommand
 answers false).
 
-  -h, --help             show this text
+  -h, --help             show this text and exit
+  -v, --version          show the name and version and exit
 )";
   return text;
 }

@@ -35,6 +35,7 @@ struct Options {
   double rate = 1.0;  // world seconds per wall second; 0 stops the clock
   Faults faults;
   bool help = false;
+  bool version = false;
 };
 
 struct ParsedOptions {

@@ -27,6 +27,7 @@ TEST(OptionsTest, DefaultsWithNothingGiven) {
   EXPECT_EQ(parsed.options.faults.create, Faults::Create::kNone);
   EXPECT_FALSE(parsed.options.faults.timeReply);
   EXPECT_FALSE(parsed.options.help);
+  EXPECT_FALSE(parsed.options.version);
 }
 
 TEST(OptionsTest, WorldSettingsFromEnvironmentAndCommandLine) {
@@ -122,6 +123,31 @@ TEST(OptionsTest, BadInputIsAnErrorThatNamesIt) {
   }
 }
 
+TEST(OptionsTest, HelpAndVersionInBothSpellings) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool help;
+    bool version;
+  };
+  const Case cases[] = {
+      {{"--help"}, true, false},         {{"-h"}, true, false},
+      {{"--version"}, false, true},      {{"-v"}, false, true},
+      {{"--seed=3", "-v"}, false, true}, {{"-h", "--version"}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const ParsedOptions parsed = Parse(c.arguments);
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.help, c.help);
+    EXPECT_EQ(parsed.options.version, c.version);
+  }
+  // Near misses are mistakes, not requests for help or the version.
+  for (const char* wrong : {"-help", "--Version", "-V", "--version=1"}) {
+    SCOPED_TRACE(wrong);
+    EXPECT_NE(Parse({wrong}).error.find(wrong), std::string::npos);
+  }
+}
+
 TEST(OptionsTest, HelpNamesEveryOption) {
   EXPECT_TRUE(Parse({"--help"}).options.help);
   EXPECT_TRUE(Parse({"-h"}).options.help);
@@ -129,7 +155,8 @@ TEST(OptionsTest, HelpNamesEveryOption) {
   for (const char* option :
        {"--seed", "--rate", "--population", "--fault-create", "--fault-load", "--fault-request",
         "--fault-destroy", "--time-reply", "--population-reply", "--delay", "--exit-during",
-        "--oversized-reply", "VELMORA_SIM_SEED", "VELMORA_SIM_RATE", "VELMORA_SIM_POPULATION"}) {
+        "--oversized-reply", "--help", "--version", "VELMORA_SIM_SEED", "VELMORA_SIM_RATE",
+        "VELMORA_SIM_POPULATION"}) {
     SCOPED_TRACE(option);
     EXPECT_NE(usage.find(option), std::string::npos);
   }

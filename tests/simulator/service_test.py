@@ -556,7 +556,7 @@ class CommandLineTest(unittest.TestCase):
         for arguments, environment in cases:
             with self.subTest(arguments=arguments, environment=environment):
                 result = self.run_sim(*arguments, environment=environment)
-                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.returncode, 1)
                 self.assertIn("--help", result.stderr)
 
 

@@ -1,0 +1,59 @@
+#!/usr/bin/python3
+"""Both programs as a user or a packager starts them: --help, --version and mistakes are
+answered with no display and no bus, and the monitor with no display at all says so instead of
+aborting.
+
+Usage: command_line_test.py MONITOR SIMULATOR VERSION"""
+import os
+import subprocess
+import sys
+import unittest
+
+MONITOR, SIMULATOR, VERSION = sys.argv[1:4]
+
+# No display, no bus, no platform chosen; nothing in the environment that could open a window.
+BARE = {k: v for k, v in os.environ.items()
+        if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+                     "DBUS_SESSION_BUS_ADDRESS") and not k.startswith("VELMORA_SIM_")}
+
+# program, arguments, extra environment, status, text on stdout, text on stderr
+CASES = [
+    (MONITOR, ["--help"], {}, 0, "Usage: tavrel-monitor [options]", None),
+    (MONITOR, ["-h"], {}, 0, "--version", None),
+    (MONITOR, ["--version"], {}, 0, f"TavrelMonitor {VERSION}\n", None),
+    (MONITOR, ["-v", "-platform", "offscreen"], {}, 0, f"TavrelMonitor {VERSION}\n", None),
+    (MONITOR, ["--bogus"], {}, 1, "", "'bogus'"),
+    (MONITOR, ["-platform"], {}, 1, "", "'-platform'"),
+    (MONITOR, ["stray"], {}, 1, "", "'stray'"),
+    (MONITOR, [], {}, 1, "", "neither DISPLAY nor WAYLAND_DISPLAY is set"),
+    (MONITOR, [], {"DISPLAY": "nowhere"}, 1, "", "\"nowhere\""),
+    (MONITOR, ["-platform", "bogus"], {}, 1, "", "qt6-wayland"),
+    (SIMULATOR, ["--help"], {}, 0, "Usage: velmora-sim [options]", None),
+    (SIMULATOR, ["-h"], {}, 0, "--version", None),
+    (SIMULATOR, ["--version"], {}, 0, f"velmora-sim {VERSION}\n", None),
+    (SIMULATOR, ["-v"], {}, 0, f"velmora-sim {VERSION}\n", None),
+    (SIMULATOR, ["--bogus"], {}, 1, "", "\"--bogus\""),
+    (SIMULATOR, ["--rate=fast"], {}, 1, "", "--rate"),
+]
+
+
+class CommandLineTest(unittest.TestCase):
+    def test_cases(self):
+        for program, arguments, environment, status, out, err in CASES:
+            with self.subTest(program=os.path.basename(program), arguments=arguments,
+                              environment=environment):
+                result = subprocess.run([program, *arguments], env=dict(BARE, **environment),
+                                        capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode, status, result.stderr)
+                if status == 0:
+                    # The whole answer is on stdout: help2man and scripts read it there.
+                    self.assertIn(out, result.stdout)
+                    if out.endswith("\n"):
+                        self.assertEqual(result.stdout, out)
+                else:
+                    self.assertEqual(result.stdout, "")
+                    self.assertIn(err, result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# `cmake --install` of a build tree into a scratch DESTDIR with prefix /usr, checked the way a
+# desktop and a distribution see it: the desktop entry and the metainfo pass their validators,
+# every launcher icon has its size, the man pages render without a warning and cover the
+# options, and the D-Bus service file starts the installed simulator.
+# Usage: install_test.sh BUILD_DIR APP_ID "ICON_SIZES"
+set -euo pipefail
+build=$1
+id=$2
+sizes=$3
+
+work=$(mktemp -d /tmp/tavrel-install-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+DESTDIR=$work cmake --install "$build" --prefix /usr >"$work/install.log" || {
+  cat "$work/install.log"; exit 1; }
+share=$work/usr/share
+
+for program in tavrel-monitor velmora-sim; do
+  [ -x "$work/usr/bin/$program" ] || fail "no /usr/bin/$program"
+done
+
+desktop=$share/applications/$id.desktop
+if [ -f "$desktop" ]; then
+  out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate failed"
+  [ -z "$out" ] || fail "desktop-file-validate: $out"
+  grep -qx "Icon=$id" "$desktop" || fail "the desktop entry's icon is not $id"
+else
+  fail "no $desktop"
+fi
+
+metainfo=$share/metainfo/$id.metainfo.xml
+if [ -f "$metainfo" ]; then
+  for check in "validate --no-net $metainfo" "validate-tree --no-net $work"; do
+    out=$(appstreamcli $check 2>&1) || fail "appstreamcli $check: $out"
+    if grep -E '^[EW]:' <<<"$out"; then fail "appstreamcli $check reports errors or warnings"; fi
+  done
+  grep -q "<project_license>MIT</project_license>" "$metainfo" || fail "metainfo: licence not MIT"
+  grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+    fail "metainfo: no launchable $id.desktop"
+else
+  fail "no $metainfo"
+fi
+
+icons=$share/icons/hicolor
+[ -f "$icons/scalable/apps/$id.svg" ] || fail "no scalable icon"
+for size in $sizes; do
+  icon=$icons/${size}x${size}/apps/$id.png
+  if [ -f "$icon" ]; then
+    got=$(identify -format '%wx%h' "$icon")
+    [ "$got" = "${size}x${size}" ] || fail "$icon is $got"
+  else
+    fail "no $icon"
+  fi
+done
+
+# Each page renders cleanly, is titled after its program, and names the options of --help.
+for entry in "tavrel-monitor --help --version" \
+             "velmora-sim --help --version --seed --rate --fault-create"; do
+  read -r program options <<<"$entry"
+  page=$share/man/man1/$program.1.gz
+  if [ ! -f "$page" ]; then fail "no $page"; continue; fi
+  warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)
+  [ -z "$warnings" ] || fail "$page: $warnings"
+  text=$(zcat "$page" | groff -man -Tutf8 2>/dev/null | sed 's/\x1b\[[0-9;]*m//g; s/.\x08//g')
+  grep -q "^NAME" <<<"$text" || fail "$page has no NAME"
+  grep -qE "^ +$program - " <<<"$text" || fail "$page does not name $program"
+  for option in $options; do
+    grep -q -- "$option" <<<"$text" || fail "$page does not mention $option"
+  done
+done
+
+service=$share/dbus-1/services/ZEB2.OLE.service
+grep -qx "Exec=/usr/bin/velmora-sim" "$service" || fail "$service does not start /usr/bin/velmora-sim"
+
+[ $failures = 0 ] && echo "install tree checked: $(find "$work" -type f | wc -l) files"
+exit $((failures > 0))

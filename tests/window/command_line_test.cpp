@@ -1,0 +1,87 @@
+// The monitor's command line, read with no application object and no window.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "window/command_line.h"
+
+namespace window {
+namespace {
+
+using Action = CommandLine::Action;
+
+CommandLine Parse(const std::vector<const char*>& arguments) {
+  QStringList list{QStringLiteral("/usr/bin/tavrel-monitor")};
+  for (const char* argument : arguments)
+    list << QString::fromUtf8(argument);
+  return ParseCommandLine(list);
+}
+
+TEST(CommandLineTest, ActionsAndWhatTheyName) {
+  struct Case {
+    std::vector<const char*> arguments;
+    Action action;
+    const char* text;  // a part of the text, "" for none
+  };
+  const Case cases[] = {
+      {{}, Action::kRun, ""},
+      {{"--help"}, Action::kShowHelp, "Usage: tavrel-monitor [options]"},
+      {{"-h"}, Action::kShowHelp, "-v, --version"},
+      {{"--version"}, Action::kShowVersion, ""},
+      {{"-v"}, Action::kShowVersion, ""},
+      {{"--bogus"}, Action::kFail, "'bogus'"},
+      {{"-bogus"}, Action::kFail, "'bogus'"},
+      {{"--help", "--bogus"}, Action::kFail, "'bogus'"},
+      {{"-platform"}, Action::kFail, "'-platform'"},
+      {{"--help=yes"}, Action::kFail, "help"},
+      {{"stray"}, Action::kFail, "'stray'"},
+      {{"-platform", "offscreen", "stray"}, Action::kFail, "'stray'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.front());
+    const CommandLine command = Parse(c.arguments);
+    EXPECT_EQ(command.action, c.action);
+    EXPECT_TRUE(command.text.contains(QString::fromUtf8(c.text))) << command.text.toStdString();
+    if (c.action == Action::kFail) {
+      EXPECT_TRUE(command.text.startsWith(QStringLiteral("tavrel-monitor: ")));
+    }
+  }
+}
+
+TEST(CommandLineTest, QtOptionsAreLeftForQt) {
+  struct Case {
+    std::vector<const char*> arguments;
+    const char* platform;
+    const char* display;
+  };
+  const Case cases[] = {
+      {{"-platform", "offscreen"}, "offscreen", ""},
+      {{"--platform=offscreen"}, "offscreen", ""},
+      {{"-platform", "xcb", "-display", ":3"}, "xcb", ":3"},
+      {{"-style", "fusion", "-reverse"}, "", ""},
+      {{"-style=fusion", "-stylesheet", "a.qss", "-widgetcount"}, "", ""},
+      {{"-qwindowgeometry", "100x100+0+0", "-qwindowtitle", "T", "-session", "s"}, "", ""},
+      {{"-platformtheme", "gtk3", "-plugin", "evdevtablet", "-nograb"}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const CommandLine command = Parse(c.arguments);
+    ASSERT_EQ(command.action, Action::kRun) << command.text.toStdString();
+    EXPECT_EQ(command.platform, QString::fromUtf8(c.platform));
+    EXPECT_EQ(command.display, QString::fromUtf8(c.display));
+  }
+}
+
+TEST(CommandLineTest, HelpKeepsQtOptionsOutOfTheList) {
+  const QString help = Parse({"--help"}).text;
+  for (const char* hidden : {"--platform", "-widgetcount", "-qwindowgeometry"}) {
+    SCOPED_TRACE(hidden);
+    EXPECT_FALSE(help.contains(QString::fromUtf8(hidden)));
+  }
+  EXPECT_FALSE(help.contains(QStringLiteral("<executable_name>")));
+}
+
+}  // namespace
+}  // namespace window

@@ -1,0 +1,91 @@
+#include "window/command_line.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace window {
+
+namespace {
+
+struct QtOption {
+  const char* name;
+  bool takesValue;
+};
+
+// The options that QGuiApplication and QApplication take out of argv themselves.
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"qwindowgeometry", true}, {"geometry", true},
+    {"qwindowtitle", true},    {"title", true},
+    {"qwindowicon", true},     {"icon", true},
+    {"display", true},         {"name", true},
+    {"session", true},         {"style", true},
+    {"stylesheet", true},      {"qmljsdebugger", true},
+    {"reverse", false},        {"widgetcount", false},
+    {"nograb", false},         {"dograb", false},
+    {"testability", false},
+};
+
+QCommandLineOption HiddenQtOption(const QtOption& qt) {
+  QCommandLineOption option(QString::fromLatin1(qt.name));
+  if (qt.takesValue)
+    option.setValueName(QStringLiteral("value"));
+  option.setFlags(QCommandLineOption::HiddenFromHelp);
+  return option;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+  QCommandLineParser parser;
+  // Qt's own options are single-dash words (-platform, -style), so read every option as a word.
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  parser.setApplicationDescription(
+      QStringLiteral("Watches a running Velmora world over the D-Bus session bus: the age, energy\n"
+                     "and speed of up to ten individuals, their totals, and a graph of them.\n"
+                     "Qt's own options, such as -platform, -style and -display, go on to Qt."));
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Show this help and exit."));
+  const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                   QStringLiteral("Show the name and version and exit."));
+  parser.addOption(help);
+  parser.addOption(version);
+  // The monitor's own options go here, each with its field in CommandLine.
+  for (const QtOption& qt : kQtOptions)
+    parser.addOption(HiddenQtOption(qt));
+
+  CommandLine result;
+  const QString program =
+      arguments.isEmpty() ? QStringLiteral("tavrel-monitor") : QFileInfo(arguments[0]).fileName();
+  if (!parser.parse(arguments)) {
+    result.action = CommandLine::Action::kFail;
+    result.text = program + QStringLiteral(": ") + parser.errorText();
+    return result;
+  }
+  if (parser.isSet(help)) {
+    result.action = CommandLine::Action::kShowHelp;
+    // With no application object yet, Qt writes a placeholder for the program's name.
+    result.text = parser.helpText().replace(QStringLiteral("<executable_name>"), program);
+    return result;
+  }
+  if (parser.isSet(version)) {
+    result.action = CommandLine::Action::kShowVersion;
+    result.text = QCoreApplication::applicationName() + QLatin1Char(' ') +
+                  QCoreApplication::applicationVersion() + QLatin1Char('\n');
+    return result;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    result.action = CommandLine::Action::kFail;
+    result.text = program + QStringLiteral(": unexpected argument '") +
+                  parser.positionalArguments().constFirst() + QStringLiteral("'.");
+    return result;
+  }
+  result.platform = parser.value(QStringLiteral("platform"));
+  result.display = parser.value(QStringLiteral("display"));
+  return result;
+}
+
+}  // namespace window

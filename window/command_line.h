@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace window {
+
+// The monitor's command line, read before the application object exists, so that --help,
+// --version and mistakes are answered with no display at all.
+struct CommandLine {
+  enum class Action { kRun, kShowHelp, kShowVersion, kFail };
+
+  Action action = Action::kRun;
+  QString text;  // the help or version text for stdout, or the error for stderr
+
+  // Qt's own -platform and -display, which Qt reads again itself; kept to check the display.
+  QString platform;
+  QString display;
+};
+
+// Reads `arguments` (the program name first) with QCommandLineParser's conventions: -h/--help,
+// -v/--version, options as -name or --name, values as "--name value" or "--name=value". Qt's
+// own options (-platform, -style, -display, ...) are accepted and left for QApplication. An
+// unknown option, a missing value or a stray argument is kFail with a text that names it.
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+}  // namespace window
