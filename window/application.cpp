@@ -1,12 +1,17 @@
 #include "window/application.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/dbus_automation.h"
 #include "platform/qt_message_box.h"
+#include "platform/quit_on_signal.h"
 #include "window/command_line.h"
 #include "window/display_check.h"
 #include "window/main_window.h"
@@ -46,6 +51,15 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
     std::fprintf(stderr, "tavrel-monitor: %s\n", qPrintable(noDisplay));
     return 1;
   }
+  std::unique_ptr<sampling::RecordFile> record;
+  if (!command.record.isEmpty()) {
+    std::string error;
+    record = sampling::RecordFile::Open(command.record.toStdString(), error);
+    if (!record) {
+      std::fprintf(stderr, "tavrel-monitor: %s\n", error.c_str());
+      return 1;
+    }
+  }
   std::optional<window::FatalStartGuard> fatalStart(std::in_place);
   QApplication app(argc, argv);
   fatalStart.reset();
@@ -53,12 +67,17 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
 
   platform::QtMessageBox box;
   platform::InstallMessageBox(&box);
-  platform::InstallSessionBusAutomation();
+  platform::InstallBusAutomation(command.bus.toStdString());
+  platform::QuitOnTerminationSignals();
 
   Form1 form;
+  if (record)
+    form.RecordTo(std::move(record));
   if (beforeShow)
     beforeShow(form);
   form.show();
+  if (command.start)
+    QTimer::singleShot(0, form.Start, &QPushButton::click);  // as if Start had been pressed
   const int status = QApplication::exec();
   platform::InstallMessageBox(nullptr);
   return status;

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "platform/bus_address.h"
+
 namespace window {
 
 namespace {
@@ -44,16 +46,33 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   // Qt's own options are single-dash words (-platform, -style), so read every option as a word.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   parser.setApplicationDescription(
-      QStringLiteral("Watches a running Velmora world over the D-Bus session bus: the age, energy\n"
-                     "and speed of up to ten individuals, their totals, and a graph of them.\n"
+      QStringLiteral("Watches a running Velmora world over D-Bus: the age, energy and speed of up\n"
+                     "to ten individuals, their totals, and a graph of them.\n"
                      "Qt's own options, such as -platform, -style and -display, go on to Qt."));
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                 QStringLiteral("Show this help and exit."));
   const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                    QStringLiteral("Show the name and version and exit."));
+  const QCommandLineOption bus(
+      QStringLiteral("bus"),
+      QStringLiteral("Find the engine on the D-Bus bus at ADDRESS, such as\n"
+                     "unix:path=/tmp/engine.sock or tcp:host=HOST,port=PORT, and nowhere else\n"
+                     "(default: the session bus)."),
+      QStringLiteral("ADDRESS"));
+  const QCommandLineOption start(
+      QStringLiteral("start"),
+      QStringLiteral("Start monitoring as soon as the window has opened."));
+  const QCommandLineOption record(
+      QStringLiteral("record"),
+      QStringLiteral("Append every sample to FILE as CSV, with a header when FILE is new or "
+                     "empty."),
+      QStringLiteral("FILE"));
   parser.addOption(help);
   parser.addOption(version);
-  // The monitor's own options go here, each with its field in CommandLine.
+  // The monitor's own options, each with its field in CommandLine.
+  parser.addOption(bus);
+  parser.addOption(start);
+  parser.addOption(record);
   for (const QtOption& qt : kQtOptions)
     parser.addOption(HiddenQtOption(qt));
 
@@ -85,6 +104,19 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   }
   result.platform = parser.value(QStringLiteral("platform"));
   result.display = parser.value(QStringLiteral("display"));
+  result.bus = parser.value(bus);
+  result.start = parser.isSet(start);
+  result.record = parser.value(record);
+  if (parser.isSet(bus) && !platform::IsBusAddress(result.bus.toStdString())) {
+    result.action = CommandLine::Action::kFail;
+    result.text = program + QStringLiteral(": '") + result.bus +
+                  QStringLiteral(
+                      "' is not a D-Bus address (for example unix:path=/tmp/engine.sock "
+                      "or tcp:host=127.0.0.1,port=4711).");
+  } else if (parser.isSet(record) && result.record.isEmpty()) {
+    result.action = CommandLine::Action::kFail;
+    result.text = program + QStringLiteral(": --record needs the name of a file.");
+  }
   return result;
 }
 

@@ -16,12 +16,17 @@ struct CommandLine {
   // Qt's own -platform and -display, which Qt reads again itself; kept to check the display.
   QString platform;
   QString display;
+
+  QString bus;         // --bus: the D-Bus address engines are found at; empty for the session bus
+  bool start = false;  // --start: monitoring begins as soon as the window has opened
+  QString record;      // --record: the file every sample is appended to; empty for none
 };
 
 // Reads `arguments` (the program name first) with QCommandLineParser's conventions: -h/--help,
 // -v/--version, options as -name or --name, values as "--name value" or "--name=value". Qt's
 // own options (-platform, -style, -display, ...) are accepted and left for QApplication. An
-// unknown option, a missing value or a stray argument is kFail with a text that names it.
+// unknown option, a missing value, a malformed --bus address, an empty --record file name or a
+// stray argument is kFail with a text that names it.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 }  // namespace window

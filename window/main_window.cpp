@@ -266,6 +266,14 @@ void Form1::ReadPopulation() {
 
 void Form1::ShowReadings() {
   ::ShowReadings(*MSFlexGrid1, population_.Readings, population_.Totals);
+  if (!record_)
+    return;
+  const auto failed = record_->Append(
+      sampling::RecordRow(poll_.WorldTime(), population_.Readings, population_.Totals));
+  if (failed) {
+    record_.reset();
+    platform::CurrentMessageBox().ShowStop(*failed + ". Recording has stopped.");
+  }
 }
 
 void Form1::StoreSample() {

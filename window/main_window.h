@@ -12,6 +12,7 @@
 #include "platform/interval_timer.h"
 #include "sampling/poll_cycle.h"
 #include "sampling/population_table.h"
+#include "sampling/sample_record.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -59,6 +60,10 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   QLabel* Label2;
   QLabel* Label1;
 
+  // From now on every sample is appended to `record` as well. A write that fails shows one
+  // message naming the file, and recording stops; monitoring goes on.
+  void RecordTo(std::unique_ptr<sampling::RecordFile> record) { record_ = std::move(record); }
+
   // The state, read by tests.
   const graph::SampleHistory& History() const { return history_; }
   const sampling::PopulationTable& Population() const { return population_; }
@@ -98,6 +103,7 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   bool ended_ = false;
   bool handling_ = false;
   std::deque<Handler> held_;
+  std::unique_ptr<sampling::RecordFile> record_;
 
   // The state of the subsystems, in the order they are first named by the window's state:
   // ring indices and series, the readings and totals, the world times, the graph geometry.

@@ -38,6 +38,14 @@ TEST(CommandLineTest, ActionsAndWhatTheyName) {
       {{"--help=yes"}, Action::kFail, "help"},
       {{"stray"}, Action::kFail, "'stray'"},
       {{"-platform", "offscreen", "stray"}, Action::kFail, "'stray'"},
+      {{"--bus", "unix:path=/tmp/engine.sock"}, Action::kRun, ""},
+      {{"--bus=tcp:host=127.0.0.1,port=4711", "--start", "--record", "s.csv"}, Action::kRun, ""},
+      {{"--bus", "/tmp/engine.sock"}, Action::kFail, "'/tmp/engine.sock' is not a D-Bus address"},
+      {{"--bus="}, Action::kFail, "is not a D-Bus address"},
+      {{"--bus"}, Action::kFail, "'--bus'"},
+      {{"--record"}, Action::kFail, "'--record'"},
+      {{"--record="}, Action::kFail, "--record needs the name of a file"},
+      {{"--start=yes"}, Action::kFail, "start"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.front());
@@ -72,6 +80,19 @@ TEST(CommandLineTest, QtOptionsAreLeftForQt) {
     EXPECT_EQ(command.platform, QString::fromUtf8(c.platform));
     EXPECT_EQ(command.display, QString::fromUtf8(c.display));
   }
+}
+
+TEST(CommandLineTest, TheMonitorsOwnOptionsReachTheirFields) {
+  const CommandLine none = Parse({});
+  EXPECT_EQ(none.bus, QString());
+  EXPECT_FALSE(none.start);
+  EXPECT_EQ(none.record, QString());
+  const CommandLine all =
+      Parse({"--start", "--record=/tmp/a,b.csv", "-bus", "unix:path=/run/user/1000/bus"});
+  ASSERT_EQ(all.action, Action::kRun) << all.text.toStdString();
+  EXPECT_EQ(all.bus, QStringLiteral("unix:path=/run/user/1000/bus"));
+  EXPECT_TRUE(all.start);
+  EXPECT_EQ(all.record, QStringLiteral("/tmp/a,b.csv"));
 }
 
 TEST(CommandLineTest, HelpKeepsQtOptionsOutOfTheList) {
