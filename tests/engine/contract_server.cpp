@@ -2,7 +2,8 @@
 // ZEB2.OLE, answers the four methods with exactly the contract's signatures, and keeps a log
 // of every call with the signature it arrived with (read back through GetLog). The script
 // "exit" makes RequestCommand end the process in the middle of the call; "sleep" makes it
-// answer 300 ms late.
+// answer 300 ms late. With "--error-size=N", every RequestCommand fails with an error whose
+// message is N characters long.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -19,6 +20,9 @@
 class ContractServer : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "ZEB2.OLE")
+
+ public:
+  qsizetype errorSize = 0;
 
  public slots:
   QDBusVariant CreateCommand(short kind) {
@@ -42,6 +46,10 @@ class ContractServer : public QObject, protected QDBusContext {
     replyOut = reply;
     if (!scripts_.contains(handle)) {
       Fail();
+      return false;
+    }
+    if (errorSize > 0) {
+      sendErrorReply(QStringLiteral("ZEB2.OLE.Error.Huge"), QString(errorSize, QLatin1Char('x')));
       return false;
     }
     if (scripts_[handle] == QLatin1String("exit"))
@@ -77,6 +85,10 @@ class ContractServer : public QObject, protected QDBusContext {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   ContractServer server;
+  for (const QString& argument : app.arguments()) {
+    if (argument.startsWith(QLatin1String("--error-size=")))
+      server.errorSize = argument.mid(13).toLongLong();
+  }
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.registerObject(QStringLiteral("/ZEB2/OLE"), &server, QDBusConnection::ExportAllSlots) ||
       !bus.registerService(QStringLiteral("ZEB2.OLE"))) {

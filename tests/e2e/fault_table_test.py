@@ -1,0 +1,187 @@
+#!/usr/bin/python3
+"""End to end: the monitor against a misbehaving engine, one row per fault. Inside
+scripts/session.sh --bus with no service folder, so nothing is activated behind the test's
+back. Each row starts its engine on the private bus (velmora-sim with fault options, or the
+engine link's contract server where the simulator has no such fault), then runs the monitor on
+Qt's offscreen platform with --start, where every box goes to stderr and none waits for an
+answer. A row gives the boxes the monitor must show (a pattern per box, in order; the engine's
+own text after the number is not pinned down unless it matters), how it must end (an exit
+status, or still running when the row's time is up) and the engine's live handles afterwards.
+
+Usage: fault_table_test.py MONITOR VELMORA_SIM CONTRACT_SERVER"""
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+monitor_path, sim_path, contract_path = sys.argv[1:4]
+
+CONSTRUCT = r"Could not construct interface to Velmora\."
+LOAD = r"Could not create macro command\."
+EXECUTE = r"Could not execute macro\."
+DESTROY = r"An error occurred when destroying the macro command\."
+SOME_LINK_BOXES = f"(?:{CONSTRUCT}|{LOAD}|{EXECUTE}|{DESTROY})(?:\n(?:{CONSTRUCT}|{LOAD}|{EXECUTE}|{DESTROY}))*"
+GONE = "4(?:29|40)"  # an engine that left: not found (429), or a call that met no owner (440)
+
+
+def error(number, text=".*"):
+    return rf"Run-time error '{number}': {text}"
+
+
+NO_REPLY = error(440, r".*\(org\.freedesktop\.DBus\.Error\.NoReply\)")
+RUNNING = "running"
+
+# (what, engine, engine options, action during the run, expected boxes, ending, live handles)
+# The engine is "sim", "contract" or None; an action is (seconds after start, what to do).
+ROWS = [
+    ("engine absent, not activatable", None, [], None,
+     [CONSTRUCT, error(429, "Cannot create object ZEB2.OLE.*")], 1, None),
+    # Which call the fault meets is a matter of timing: one box or more of the engine link's,
+    # then the error that it passed on.
+    ("engine killed mid-run", "sim", [], (1.0, "kill"),
+     [SOME_LINK_BOXES, error(GONE)], 1, None),
+    ("engine stopped past the timeout", "sim", [], (1.0, "stop"),
+     [SOME_LINK_BOXES, NO_REPLY], 1, 0),
+    ("create returns zero", "sim", ["--fault-create=zero"], None,
+     [CONSTRUCT, error(1001, "The engine gave no command handle")], 1, 0),
+    ("create returns text", "sim", ["--fault-create=text"], None,
+     [CONSTRUCT, error(13, "Type mismatch")], 1, 0),
+    ("load error", "sim", ["--fault-load=error"], None,
+     [LOAD, error(440, r".*\(ZEB2\.OLE\.Error\.InjectedFault\)")], 1, 0),
+    ("request false", "sim", ["--fault-request=false"], None,
+     [EXECUTE, error(1002, "The engine did not run the macro")], 1, 0),
+    ("request error", "sim", ["--fault-request=error"], None,
+     [EXECUTE, error(440, r".*\(ZEB2\.OLE\.Error\.InjectedFault\)")], 1, 0),
+    # Shown once as a box; later failures of the same run only go to stderr, and monitoring
+    # goes on.
+    ("destroy false", "sim", ["--fault-destroy=false"], None, [DESTROY] * 5, RUNNING, 0),
+    ("exit during create", "sim", ["--exit-during=create"], None, [CONSTRUCT, NO_REPLY], 1, None),
+    ("exit during load", "sim", ["--exit-during=load"], None, [LOAD, DESTROY, NO_REPLY], 1, None),
+    ("exit during request", "sim", ["--exit-during=request"], None,
+     [EXECUTE, DESTROY, NO_REPLY], 1, None),
+    ("exit during destroy", "sim", ["--exit-during=destroy"], None,
+     [DESTROY, CONSTRUCT, error(GONE)], 1, None),
+    ("time reply empty", "sim", ["--time-reply="], None, [error(13, "Type mismatch")], 1, 0),
+    ("time reply with an inner blank", "sim", ["--time-reply=4 2"], None,
+     [error(13, "Type mismatch")], 1, 0),
+    ("largest world time", "sim", ["--time-reply=2147483647"], None, [error(6, "Overflow")], 1, 0),
+    ("oversized reply", "sim", ["--oversized-reply=20000000"], None,
+     [error(13, "Type mismatch")], 1, 0),
+    ("population with junk fields", "sim", ["--population-reply=5|junk|3|7|x\ty|1"], None,
+     [error(13, "Type mismatch")], 1, 0),
+    # The box's text is cut, and so is the line on stderr: 64 KiB at most, ending "…".
+    ("10 MB error text", "contract", ["--error-size=10000000"], None,
+     [EXECUTE, error(440, "x{60000,65520}\u2026")], 1, None),
+]
+
+ROW_SECONDS = 12  # a row that has not ended by then fails, unless it is to keep running
+RUNNING_SECONDS = 2
+
+
+def bus_call(method, *arguments):
+    return subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                           "--object-path", "/org/freedesktop/DBus", "--method",
+                           "org.freedesktop.DBus." + method, *arguments],
+                          capture_output=True, text=True, timeout=10).stdout
+
+
+def engine_running():
+    return "true" in bus_call("NameHasOwner", "ZEB2.OLE")
+
+
+def live_handles():
+    out = subprocess.run(["gdbus", "call", "--session", "--dest", "ZEB2.OLE", "--object-path",
+                          "/ZEB2/OLE", "--method", "ZEB2.OLE.Debug.LiveHandles"],
+                         capture_output=True, text=True, timeout=10).stdout
+    match = re.search(r"\((?:uint32 )?(\d+),?\)", out)
+    return int(match.group(1)) if match else None
+
+
+def start_engine(kind, options):
+    path = sim_path if kind == "sim" else contract_path
+    engine = subprocess.Popen([path, *options], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 10
+    while not engine_running():
+        if time.monotonic() > deadline or engine.poll() is not None:
+            raise RuntimeError("the engine did not take its name")
+        time.sleep(0.02)
+    return engine
+
+
+def stop(process):
+    if process is not None and process.poll() is None:
+        process.send_signal(signal.SIGCONT)
+        process.kill()
+        process.wait()
+
+
+def run_row(what, kind, options, action, boxes, ending, handles):
+    """Returns a list of what went wrong; empty when the row held."""
+    engine = start_engine(kind, options) if kind else None
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    # A file, not a pipe: a box's line can be 64 KiB, more than a pipe holds unread.
+    errors = tempfile.TemporaryFile()
+    monitor = subprocess.Popen([monitor_path, "--start"], stdout=subprocess.DEVNULL,
+                               stderr=errors, env=env)
+    problems = []
+    try:
+        started = time.monotonic()
+        limit = RUNNING_SECONDS if ending == RUNNING else ROW_SECONDS
+        acted = False
+        while monitor.poll() is None and time.monotonic() - started < limit:
+            if action and not acted and time.monotonic() - started >= action[0]:
+                acted = True
+                engine.send_signal(signal.SIGKILL if action[1] == "kill" else signal.SIGSTOP)
+                if action[1] == "stop":
+                    threshold = time.monotonic() + 6  # past the monitor's 5 s timeout
+                    while monitor.poll() is None and time.monotonic() < threshold:
+                        time.sleep(0.05)
+                    engine.send_signal(signal.SIGCONT)
+            time.sleep(0.02)
+        status = monitor.poll()
+        if status is None:
+            monitor.terminate()
+            monitor.wait(10)
+            status = RUNNING
+        errors.seek(0)
+        lines = errors.read().decode("utf-8", "replace").splitlines()
+        shown = [line[len("TavrelMonitor: "):] for line in lines
+                 if line.startswith("TavrelMonitor: ")]
+        if status != ending:
+            problems.append(f"ended {status}, expected {ending}")
+        if ending == RUNNING:
+            shown = shown[:len(boxes)]
+        if not re.fullmatch("\n".join(boxes), "\n".join(shown)):
+            problems.append("boxes " + repr([text[:120] for text in shown]) +
+                            ", expected " + repr(boxes))
+        if any(len(line.encode()) > 64 * 1024 for line in lines):
+            problems.append("a line on stderr is longer than 64 KiB")
+        if handles is not None:
+            deadline = time.monotonic() + 2
+            left = live_handles()
+            while left != handles and time.monotonic() < deadline:
+                time.sleep(0.05)
+                left = live_handles()
+            if left != handles:
+                problems.append(f"{left} live handles left in the engine, expected {handles}")
+    finally:
+        stop(monitor)
+        stop(engine)
+        while engine_running():
+            time.sleep(0.02)
+    return problems
+
+
+failed = 0
+for row in ROWS:
+    problems = run_row(*row)
+    print(("FAIL: " if problems else "ok:   ") + row[0])
+    for problem in problems:
+        print("      " + problem)
+    failed += bool(problems)
+print(f"{len(ROWS) - failed} passed, {failed} failed")
+sys.exit(1 if failed else 0)
