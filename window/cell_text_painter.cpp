@@ -103,3 +103,7 @@ CellTextPainter::Glyphs& CellTextPainter::GlyphsFor(const QFont& font, const QCo
     glyphs.advances[code] = metrics.horizontalAdvance(QChar(code));
   return glyphs;
 }
+
+QString CellTextPainter::TextAsDrawn(const QString& text) {
+  return text;  // Draw shows each character as itself
+}

@@ -22,6 +22,10 @@ class CellTextPainter {
   void Draw(QPainter& painter, const QRect& cell, const QString& text, const QFont& font,
             const QColor& colour);
 
+  // The text that Draw shows for `text`, in full (the cell may cut it off): what assistive
+  // tools are told a cell holds. Whatever Draw shows in place of a character is shown here too.
+  static QString TextAsDrawn(const QString& text);
+
  private:
   struct Glyphs {
     QFont font;
