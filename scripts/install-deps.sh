@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config qt6-base-dev dbus xvfb xauth openbox x11-utils x11-apps
   x11-xserver-utils xdotool imagemagick clang libclang-rt-14-dev python3-gi
-  libgtest-dev libgmock-dev libbenchmark-dev locales fonts-liberation2
+  libgtest-dev libgmock-dev libbenchmark-dev locales fonts-liberation2 at-spi2-core
+  python3-pyatspi
 )
 
 missing=()

@@ -17,6 +17,7 @@
 #include "platform/qt_interval_timer.h"
 #include "window/flex_grid_widget.h"
 #include "window/keep_on_top.h"
+#include "window/keep_on_top_box.h"
 #include "window/module1.h"
 #include "window/picture_box.h"
 #include "window/readings_grid.h"
@@ -142,7 +143,8 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
 
   connect(Start, &QPushButton::clicked, this, [this] { Guard(&Form1::Start_Click); });
   connect(ToggleScale, &QPushButton::clicked, this, [this] { Guard(&Form1::ToggleScale_Click); });
-  connect(Check1, &QCheckBox::clicked, this, [this] { Guard(&Form1::Check1_Click); });
+  // Any change of Check1's value, not only a click; it also follows the window manager.
+  new KeepOnTopBox(*Check1, *this, [this] { Guard(&Form1::Check1_Click); });
   Timer1.OnTick([this] { Guard(&Form1::Timer1_Timer); });
   // A picture lost to a change of screen is drawn again as a paint of the window would.
   connect(Picture1, &PictureBox::redrawRequested, this, [this] { Guard(&Form1::Form_Paint); });
