@@ -45,7 +45,10 @@ def table_rows(table, rows):
         cells = []
         for column in range(table.nColumns):
             cell = table.getAccessibleAt(row, column)
-            cells.append("<none>" if cell is None else repr(cell.name))
+            if cell is None:
+                cells.append("<none>")
+            else:
+                cells.append("%s %r [%s]" % (cell.getRoleName(), cell.name, " ".join(states(cell))))
         lines.append("row %d: %s" % (row, ", ".join(cells)))
     return lines
 
@@ -64,6 +67,9 @@ def dump(obj, depth, row):
     if table is not None:
         print("%s  table %d x %d, %d children" % ("  " * depth, table.nRows, table.nColumns,
                                                   obj.childCount))
+        headers = [table.getColumnHeader(c) for c in range(table.nColumns)]
+        print("%s  column headers: %s" % ("  " * depth, ", ".join(
+            "<none>" if h is None else "%s %r" % (h.getRoleName(), h.name) for h in headers)))
         for line in table_rows(table, [0, row, table.nRows - 1] if table.nRows else []):
             print("%s  %s" % ("  " * depth, line))
         return  # the cells themselves are listed above

@@ -81,6 +81,9 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   void RedrawGraph() override;
   void SetStartCaption(std::string_view caption) override;
 
+  // Tells assistive tools what the graph now shows (Picture1's description).
+  void DescribeGraph();
+
   // Runs a handler; an error that escapes it is reported and ends the program.
   void Guard(void (Form1::*handler)());
 
