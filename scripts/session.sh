@@ -2,29 +2,36 @@
 # Runs a command in a session of its own, and stops everything it started when the command
 # ends, exiting with the command's status.
 #
-# Usage: session.sh [--x11] [--dpi N] [--bus] [--services DIR] command [args...]
+# Usage: session.sh [--x11] [--no-wm] [--dpi N] [--bus] [--services DIR] [--a11y] command [args...]
 #   --x11           an X server of its own: Xvfb on a display it picks itself (-displayfd,
 #                   never a fixed number), kept from resetting, with openbox as window manager
+#   --no-wm         with --x11: no window manager at all
 #   --dpi N         with --x11: Xft.dpi set to N before any client starts (Qt scales by N/96)
 #   --bus           a D-Bus session bus of its own, its address known before it starts, so the
 #                   servers it activates inherit it and the rest of this environment
 #   --services DIR  with --bus: the folder of .service files the bus activates from
+#   --a11y          with --bus: an AT-SPI accessibility bus of its own (at-spi-bus-launcher),
+#                   and Qt's accessibility bridge on, as when a screen reader runs
 set -euo pipefail
 
 x11=0
+wm=1
+a11y=0
 dpi=""
 bus=0
 services=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --x11) x11=1; shift ;;
+    --no-wm) wm=0; shift ;;
+    --a11y) a11y=1; shift ;;
     --dpi) dpi=$2; shift 2 ;;
     --bus) bus=1; shift ;;
     --services) services=$2; shift 2 ;;
     *) break ;;
   esac
 done
-[ $# -gt 0 ] || { echo "usage: $0 [--x11] [--dpi N] [--bus] [--services DIR] command..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: $0 [--x11] [--no-wm] [--dpi N] [--bus] [--services DIR] [--a11y] command..." >&2; exit 2; }
 
 work=$(mktemp -d /tmp/tavrel-session-XXXXXX)
 pids=()
@@ -47,12 +54,14 @@ if [ $x11 = 1 ]; then
   for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
   xdpyinfo >/dev/null 2>&1 || { echo "Xvfb does not answer" >&2; exit 1; }
   if [ -n "$dpi" ]; then echo "Xft.dpi: $dpi" | xrdb -merge; fi
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
-  done
+  if [ $wm = 1 ]; then
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 200); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      sleep 0.05
+    done
+  fi
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 fi
 
@@ -78,6 +87,20 @@ CONF
   pids+=($!)
   for _ in $(seq 200); do [ -S "$work/bus" ] && break; sleep 0.05; done
   [ -S "$work/bus" ] || { echo "the session bus did not start" >&2; cat "$work/bus.log" >&2; exit 1; }
+fi
+
+if [ $a11y = 1 ]; then
+  [ $bus = 1 ] || { echo "--a11y needs --bus" >&2; exit 2; }
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 200); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+      >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+    >/dev/null 2>&1 || { echo "the AT-SPI bus did not start" >&2; cat "$work/atspi.log" >&2; exit 1; }
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 fi
 
 status=0

@@ -13,7 +13,8 @@ class QString;
 // The text a cell shows for `text`: each control character (C0, DEL, C1) and each line or
 // paragraph separator stands as a visible symbol (U+2400 to U+2421, U+2424), so that a tab or a
 // line break in an engine's field can neither move the rest of the text out of the cell nor
-// hide it. Any other text is shown as it is.
+// hide it. Any other text is shown as it is. It is also what assistive tools are told a cell
+// holds, in full (the cell may cut it off).
 QString DrawnCellText(const QString& text);
 
 // Draws one line of plain text in a cell, left-aligned and centred vertically, cut off at the

@@ -5,7 +5,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
+#include <utility>
 
+#include "window/flex_grid_accessible.h"
 #include "window/twips.h"
 
 namespace {
@@ -25,6 +27,7 @@ FlexGridWidget::FlexGridWidget(QWidget* parent)
   // Every pixel of the inside is painted, so nothing beneath needs painting first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   columnWidths_.fill(TwipsToLogical(kDefaultColumnTwips));
+  InstallFlexGridAccessible();
 }
 
 void FlexGridWidget::TextMatrix(int row, int column, const std::string& text) {
@@ -35,6 +38,7 @@ void FlexGridWidget::TextMatrix(int row, int column, const std::string& text) {
     return;  // an unchanged cell is not repainted
   texts_[row][column] = std::move(next);
   update(CellRect(row, column));
+  AnnounceCellText(*this, row, column);
 }
 
 void FlexGridWidget::ColWidth(int column, int twips) {
@@ -113,9 +117,10 @@ void FlexGridWidget::Choose(int row, int column) {
   if (row == currentRow_ && column == currentColumn_)
     return;
   update(CellRect(currentRow_, currentColumn_));
-  currentRow_ = row;
-  currentColumn_ = column;
+  const int oldRow = std::exchange(currentRow_, row);
+  const int oldColumn = std::exchange(currentColumn_, column);
   update(CellRect(currentRow_, currentColumn_));
+  AnnounceChosenCell(*this, oldRow, oldColumn);
 }
 
 void FlexGridWidget::mousePressEvent(QMouseEvent* event) {
@@ -151,6 +156,7 @@ void FlexGridWidget::keyPressEvent(QKeyEvent* event) {
 void FlexGridWidget::focusInEvent(QFocusEvent* event) {
   update(CellRect(currentRow_, currentColumn_));
   QFrame::focusInEvent(event);
+  AnnounceFocusedCell(*this);
 }
 
 void FlexGridWidget::focusOutEvent(QFocusEvent* event) {

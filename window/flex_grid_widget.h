@@ -12,7 +12,8 @@
 // 12 are ordinary cells on the window background with light grey lines between them; the area
 // beyond the last row and column is grey. Texts are plain text and cannot be edited. A cell
 // can be chosen with the mouse or the arrow keys and is then drawn in the highlight colours
-// while the grid has the focus; Tab moves on to the next control.
+// while the grid has the focus; Tab moves on to the next control. Assistive tools see a table
+// (window/flex_grid_accessible.h) and are told of every change of a text or of the chosen cell.
 //
 // Writing a cell repaints that cell alone, and only when its text changed.
 class FlexGridWidget final : public QFrame, public FlexGrid {
@@ -23,8 +24,14 @@ class FlexGridWidget final : public QFrame, public FlexGrid {
 
   void TextMatrix(int row, int column, const std::string& text) override;
   void ColWidth(int column, int twips) override;
-  // What a cell shows, for tests (the program itself never reads the grid back).
+  // What a cell shows, for tests and assistive tools (the program itself never reads the grid
+  // back).
   QString CellText(int row, int column) const;
+  // The chosen cell: row 1 to 12, column 0 to 2.
+  int CurrentRow() const { return currentRow_; }
+  int CurrentColumn() const { return currentColumn_; }
+  // Where a cell lies, in the widget's coordinates.
+  QRect CellRect(int row, int column) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -34,7 +41,6 @@ class FlexGridWidget final : public QFrame, public FlexGrid {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
-  QRect CellRect(int row, int column) const;
   void Choose(int row, int column);
 
   std::array<std::array<QString, kGridColumns>, kGridRows> texts_;

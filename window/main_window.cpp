@@ -17,8 +17,12 @@
 #include "core/error.h"
 #include "platform/message_box.h"
 #include "platform/qt_interval_timer.h"
+#include "window/accessible_roles.h"
+#include "window/enter_presses_button.h"
 #include "window/flex_grid_widget.h"
+#include "window/graph_description.h"
 #include "window/keep_on_top.h"
+#include "window/keep_on_top_box.h"
 #include "window/module1.h"
 #include "window/picture_box.h"
 #include "window/readings_grid.h"
@@ -42,6 +46,7 @@ QPushButton* MakeButton(QWidget* parent, const char* caption, int left, int top,
   auto* button = new QPushButton(QString::fromLatin1(caption), parent);
   button->setAutoDefault(false);
   button->setFocusPolicy(Qt::StrongFocus);
+  PressOnEnter(*button);
   return Place(button, left, top, width, height);
 }
 
@@ -52,9 +57,11 @@ QLabel* MakeLabel(QWidget* parent, const char* caption, int left, int top, int w
   return Place(label, left, top, width, height);
 }
 
-// A legend line: horizontal, one pixel wide, from (x1, y) to (x2, y) in twips.
-QWidget* MakeLine(QWidget* parent, int x1, int x2, int y, QColor colour) {
+// A legend line: horizontal, one pixel wide, from (x1, y) to (x2, y) in twips. `name` tells
+// assistive tools which series it stands for.
+QWidget* MakeLine(QWidget* parent, int x1, int x2, int y, QColor colour, const char* name) {
   auto* line = new QWidget(parent);
+  line->setAccessibleName(QString::fromLatin1(name));
   line->setAutoFillBackground(true);
   QPalette palette = line->palette();
   palette.setColor(QPalette::Window, colour);
@@ -115,9 +122,9 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
       Timer1(*timer_),
       MSFlexGrid1(Place(new FlexGridWidget(this), 120, 120, 2775, 3225)),
       Frame1(Place(new QGroupBox(QStringLiteral("Key"), this), 120, 5760, 2775, 1095)),
-      Line1(MakeLine(Frame1, 120, 360, 360, QColor(0, 255, 0))),
-      Line2(MakeLine(Frame1, 120, 360, 600, QColor(255, 0, 0))),
-      Line3(MakeLine(Frame1, 120, 360, 840, QColor(255, 255, 0))),
+      Line1(MakeLine(Frame1, 120, 360, 360, QColor(0, 255, 0), "Green line: total age")),
+      Line2(MakeLine(Frame1, 120, 360, 600, QColor(255, 0, 0), "Red line: total energy")),
+      Line3(MakeLine(Frame1, 120, 360, 840, QColor(255, 255, 0), "Yellow line: total speed")),
       Label3(MakeLabel(Frame1, "Total Energy (Max 100000)", 480, 480, 2055, 255)),
       Label4(MakeLabel(Frame1, "TotalSpeed (Max 100)", 480, 720, 1935, 255)),
       Label2(MakeLabel(Frame1, "Total Age (Max 2000)", 480, 240, 1695, 255)),
@@ -127,6 +134,7 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
       view_(history_, *Picture1, [this](std::string_view caption) {
         Label1->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
       }) {
+  InstallAccessibleRoles();
   setWindowTitle(QStringLiteral("Tavrel Monitor"));
   setWindowIcon(QIcon(QStringLiteral(":/tavrel-monitor.png")));
   setFont(WindowFont());
@@ -141,10 +149,13 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
   setTabOrder(Check1, Picture1);
   setTabOrder(Picture1, ToggleScale);
   Start->setFocus();
+  MSFlexGrid1->setAccessibleName(QStringLiteral("Readings"));
+  Picture1->setAccessibleName(QStringLiteral("Graph"));
 
   connect(Start, &QPushButton::clicked, this, [this] { Guard(&Form1::Start_Click); });
   connect(ToggleScale, &QPushButton::clicked, this, [this] { Guard(&Form1::ToggleScale_Click); });
-  connect(Check1, &QCheckBox::clicked, this, [this] { Guard(&Form1::Check1_Click); });
+  // Any change of Check1's value, not only a click; it also follows the window manager.
+  new KeepOnTopBox(*Check1, *this, [this] { Guard(&Form1::Check1_Click); });
   Timer1.OnTick([this] { Guard(&Form1::Timer1_Timer); });
   // A picture lost to a change of screen is drawn again as a paint of the window would.
   connect(Picture1, &PictureBox::redrawRequested, this, [this] { Guard(&Form1::Form_Paint); });
@@ -220,6 +231,7 @@ void Form1::Form_Load() {
   InitGrid(*MSFlexGrid1);
   view_.InitPlotArea();
   history_.InitSeries(view_);
+  DescribeGraph();
 }
 
 void Form1::Form_Paint() {
@@ -250,10 +262,12 @@ void Form1::Timer1_Timer() {
 
 void Form1::ToggleScale_Click() {
   view_.ToggleScale_Click();
+  DescribeGraph();
 }
 
 void Form1::EmptyRings() {
   history_.EmptyRings();
+  DescribeGraph();
 }
 
 void Form1::DrawBackground() {
@@ -282,6 +296,12 @@ void Form1::StoreSample() {
 
 void Form1::RedrawGraph() {
   view_.RedrawGraph();
+  DescribeGraph();
+}
+
+void Form1::DescribeGraph() {
+  Picture1->setAccessibleDescription(QString::fromStdString(
+      GraphDescription(history_, view_.ScaleIndex(), Label1->text().toStdString())));
 }
 
 void Form1::SetStartCaption(std::string_view caption) {

@@ -91,6 +91,9 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   void RedrawGraph() override;
   void SetStartCaption(std::string_view caption) override;
 
+  // Tells assistive tools what the graph now shows (Picture1's description).
+  void DescribeGraph();
+
   using Handler = void (Form1::*)();
   // Runs a handler, or holds it while another runs; see the class comment.
   void Guard(Handler handler);

@@ -2,34 +2,18 @@
 
 #include <xcb/xcb.h>
 
-#include <QGuiApplication>
-#include <cstring>
+#include "window/x11_window_manager.h"
 
 namespace Module1 {
-namespace {
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-      connection,
-      xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-  if (reply == nullptr)
-    return XCB_ATOM_NONE;
-  const xcb_atom_t atom = reply->atom;
-  std::free(reply);
-  return atom;
-}
-
-}  // namespace
 
 std::int32_t SetWindowPos(std::int32_t hWnd, std::int32_t hWndInsertAfter, std::int32_t,
                           std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (x11 == nullptr || hWnd == 0)
+  xcb_connection_t* connection = x11::Connection();
+  if (connection == nullptr || hWnd == 0)
     return 0;
-  xcb_connection_t* connection = x11->connection();
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-  const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
-  const xcb_atom_t above = Atom(connection, "_NET_WM_STATE_ABOVE");
+  const xcb_atom_t state = x11::InternAtom(connection, "_NET_WM_STATE");
+  const xcb_atom_t above = x11::InternAtom(connection, "_NET_WM_STATE_ABOVE");
   if (screen == nullptr || state == XCB_ATOM_NONE || above == XCB_ATOM_NONE)
     return 0;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "window/keep_on_top.h"
+#include "window/keep_on_top_support.h"
 #include "window/module1.h"
 
 namespace {
@@ -36,6 +37,33 @@ TEST(KeepOnTop, TheRectangleIsConvertedAtTheDisplaysOwnRatio) {
     SCOPED_TRACE(row.what);
     EXPECT_EQ(TwipsToPixels(row.twips, row.twipsPerPixel), row.pixels);
   }
+}
+
+TEST(KeepOnTop, IsOfferedOnlyWhereAWindowManagerListsTheAboveState) {
+  constexpr std::uint32_t kAbove = 300;
+  struct Row {
+    const char* what;
+    WindowManagerFacts facts;
+    KeepOnTopSupport support;
+  };
+  const Row rows[] = {
+      {"no X11", {false, false, {}, 0}, KeepOnTopSupport::kNoX11},
+      {"no X11, whatever else is said", {false, true, {kAbove}, kAbove}, KeepOnTopSupport::kNoX11},
+      {"X11 without a window manager",
+       {true, false, {kAbove}, kAbove},
+       KeepOnTopSupport::kNoWindowManager},
+      {"a window manager without ABOVE",
+       {true, true, {100, 200, 301}, kAbove},
+       KeepOnTopSupport::kNoAboveState},
+      {"a window manager that lists nothing",
+       {true, true, {}, kAbove},
+       KeepOnTopSupport::kNoAboveState},
+      {"the ABOVE atom unknown", {true, true, {0, 100}, 0}, KeepOnTopSupport::kNoAboveState},
+      {"ABOVE listed last", {true, true, {100, 200, kAbove}, kAbove}, KeepOnTopSupport::kAvailable},
+      {"ABOVE listed alone", {true, true, {kAbove}, kAbove}, KeepOnTopSupport::kAvailable},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(KeepOnTopSupportFrom(row.facts), row.support) << row.what;
 }
 
 }  // namespace

@@ -106,6 +106,8 @@ TEST_F(MainWindowTest, OpensStoppedWithHeadingsAndTotalsOnly) {
 TEST_F(MainWindowTest, TheTabKeyVisitsTheControlsInTheirOrder) {
   QApplication::setActiveWindow(form_.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  // Check1 as where keep-on-top works; offscreen it is disabled (see the next test).
+  form_->Check1->setEnabled(true);
   const std::vector<QWidget*> order{form_->MSFlexGrid1, form_->Check1, form_->Picture1,
                                     form_->ToggleScale, form_->Start};
   ASSERT_EQ(QApplication::focusWidget(), form_->Start);
@@ -115,6 +117,18 @@ TEST_F(MainWindowTest, TheTabKeyVisitsTheControlsInTheirOrder) {
   }
   EXPECT_EQ(form_->Label1->focusPolicy(), Qt::NoFocus);
   EXPECT_EQ(form_->Frame1->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(MainWindowTest, TheTabKeyPassesOverADisabledKeepOnTop) {
+  QApplication::setActiveWindow(form_.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  ASSERT_FALSE(form_->Check1->isEnabled());  // no X11 here
+  const std::vector<QWidget*> order{form_->MSFlexGrid1, form_->Picture1, form_->ToggleScale,
+                                    form_->Start};
+  for (QWidget* next : order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
+  }
 }
 
 TEST_F(MainWindowTest, SamplesReachTheGridAndTheGraphInOrder) {

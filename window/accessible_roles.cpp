@@ -1,0 +1,28 @@
+#include "window/accessible_roles.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QWidget>
+
+namespace {
+
+QAccessibleInterface* RoleFactory(const QString& className, QObject* object) {
+  if (object == nullptr || !object->isWidgetType())
+    return nullptr;
+  auto* widget = static_cast<QWidget*>(object);
+  if (className == QLatin1String("Form1"))
+    return new QAccessibleWidget(widget, QAccessible::Window);
+  if (className == QLatin1String("PictureBox"))
+    return new QAccessibleWidget(widget, QAccessible::Chart);
+  return nullptr;
+}
+
+}  // namespace
+
+void InstallAccessibleRoles() {
+  static const bool installed = [] {
+    QAccessible::installFactory(RoleFactory);
+    return true;
+  }();
+  (void)installed;
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+// Roles for assistive tools where Qt's default does not fit: Form1 is a window (AT-SPI
+// "frame", named by its caption), not a plain client area, and Picture1 is a chart, not a bare
+// frame. Installed once; Form1 calls it from its constructor.
+void InstallAccessibleRoles();
