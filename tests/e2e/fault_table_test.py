@@ -39,12 +39,15 @@ RUNNING = "running"
 ROWS = [
     ("engine absent, not activatable", None, [], None,
      [CONSTRUCT, error(429, "Cannot create object ZEB2.OLE.*")], 1, None),
-    # Which call the fault meets is a matter of timing: one box or more of the engine link's,
+    # Which call the kill meets is a matter of timing: one box or more of the engine link's,
     # then the error that it passed on.
     ("engine killed mid-run", "sim", [], (1.0, "kill"),
      [SOME_LINK_BOXES, error(GONE)], 1, None),
-    ("engine stopped past the timeout", "sim", [], (1.0, "stop"),
-     [SOME_LINK_BOXES, NO_REPLY], 1, 0),
+    # Stopped while it answers the first RequestCommand (every answer waits 300 ms, so the stop
+    # lands inside the call): the call times out; the destroy after it is answered once the engine
+    # goes on.
+    ("engine stopped past the timeout", "sim", ["--delay=300"], (0.0, "stop"),
+     [EXECUTE, NO_REPLY], 1, 0),
     ("create returns zero", "sim", ["--fault-create=zero"], None,
      [CONSTRUCT, error(1001, "The engine gave no command handle")], 1, 0),
     ("create returns text", "sim", ["--fault-create=text"], None,
@@ -119,9 +122,24 @@ def stop(process):
         process.wait()
 
 
+def wait_for_request(calls):
+    """Returns once the bus has carried one more RequestCommand to the engine."""
+    while True:
+        line = calls.stdout.readline()
+        if not line or "member=RequestCommand" in line:
+            return
+
+
 def run_row(what, kind, options, action, boxes, ending, handles):
     """Returns a list of what went wrong; empty when the row held."""
     engine = start_engine(kind, options) if kind else None
+    # The engine's RequestCommand calls as the bus sees them, for a stop that lands in one.
+    calls = None
+    if action and action[1] == "stop":
+        calls = subprocess.Popen(["dbus-monitor", "--session",
+                                  "type='method_call',interface='ZEB2.OLE',"
+                                  "member='RequestCommand'"],
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     # A file, not a pipe: a box's line can be 64 KiB, more than a pipe holds unread.
     errors = tempfile.TemporaryFile()
@@ -135,6 +153,8 @@ def run_row(what, kind, options, action, boxes, ending, handles):
         while monitor.poll() is None and time.monotonic() - started < limit:
             if action and not acted and time.monotonic() - started >= action[0]:
                 acted = True
+                if action[1] == "stop":
+                    wait_for_request(calls)
                 engine.send_signal(signal.SIGKILL if action[1] == "kill" else signal.SIGSTOP)
                 if action[1] == "stop":
                     threshold = time.monotonic() + 6  # past the monitor's 5 s timeout
@@ -171,6 +191,7 @@ def run_row(what, kind, options, action, boxes, ending, handles):
     finally:
         stop(monitor)
         stop(engine)
+        stop(calls)
         while engine_running():
             time.sleep(0.02)
     return problems
