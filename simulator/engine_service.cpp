@@ -1,9 +1,11 @@
 #include "simulator/engine_service.h"
 
-#include <QDBusConnection>
+#include <QMetaObject>
 #include <QTimer>
 #include <QVariant>
+#include <chrono>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -11,9 +13,14 @@ constexpr char kUnknownKind[] = "ZEB2.OLE.Error.UnknownKind";
 constexpr char kTooManyHandles[] = "ZEB2.OLE.Error.TooManyHandles";
 constexpr char kUnknownHandle[] = "ZEB2.OLE.Error.UnknownHandle";
 constexpr char kForeignHandle[] = "ZEB2.OLE.Error.ForeignHandle";
+constexpr char kScriptMemoryFull[] = "ZEB2.OLE.Error.ScriptMemoryFull";
 constexpr char kInjectedFault[] = "ZEB2.OLE.Error.InjectedFault";
 
 constexpr short kMacroCommandKind = 1;
+
+// How long the next turn waits for the next call of a connection that has just been answered
+// and has nothing more waiting: a client sends it a fraction of a millisecond after the answer.
+constexpr std::chrono::milliseconds kAnticipation{2};
 
 // rtar's choices follow the seed too, but from a stream of their own, so that queries do not
 // change the course of the world.
@@ -37,86 +44,200 @@ void PadReply(std::string& text, std::size_t length) {
   text.resize(length);
 }
 
+std::string OwnerOf(const QDBusMessage& call) {
+  return call.service().toStdString();
+}
+
+QDBusMessage Error(const QDBusMessage& call, const char* name, const QString& text) {
+  return call.createErrorReply(QString::fromLatin1(name), text);
+}
+
 }  // namespace
 
-EngineService::EngineService(const velmora::World& world, const velmora::Options& options,
-                             QObject* parent)
+EngineService::EngineService(const QDBusConnection& bus, const velmora::World& world,
+                             const velmora::Options& options, QObject* parent)
     : QObject(parent),
+      bus_(bus),
       world_(world),
       faults_(options.faults),
-      chooser_(options.world.seed ^ kChooserSalt) {}
+      chooser_(options.world.seed ^ kChooserSalt) {
+  anticipation_.setSingleShot(true);
+  anticipation_.setTimerType(Qt::PreciseTimer);
+  anticipation_.setInterval(kAnticipation);
+  connect(&anticipation_, &QTimer::timeout, this, &EngineService::Turn);
+}
 
 void EngineService::ForgetConnection(const QString& uniqueName) {
-  handles_.DropOwner(uniqueName.toStdString());
+  const std::string owner = uniqueName.toStdString();
+  waiting_.DropOwner(owner);
+  handles_.DropOwner(owner);
+  if (owner == anticipated_) {
+    anticipation_.stop();
+    anticipated_.clear();
+    if (!waiting_.Empty())
+      PostTurn();
+  }
 }
 
 QDBusVariant EngineService::CreateCommand(short kind) {
-  ExitIfAsked(velmora::Faults::Method::kCreate);
-  if (kind != kMacroCommandKind) {
-    Fail(kUnknownKind,
-         QStringLiteral("command kind %1 is not known; 1 is a macro command").arg(kind));
-    return {};
-  }
-  if (faults_.create == velmora::Faults::Create::kZero) {
-    Answer(message().createReply(QVariant::fromValue(QDBusVariant(0))));
-    return {};
-  }
-  if (faults_.create == velmora::Faults::Create::kText) {
-    Answer(message().createReply(QVariant::fromValue(QDBusVariant(QStringLiteral("no handle")))));
-    return {};
-  }
-  const std::optional<std::int32_t> handle = handles_.Create(message().service().toStdString());
-  if (!handle) {
-    Fail(kTooManyHandles, QStringLiteral("this connection holds %1 handles already")
-                              .arg(velmora::HandleTable::kMaxPerOwner));
-    return {};
-  }
-  Answer(message().createReply(QVariant::fromValue(QDBusVariant(*handle))));
+  Accept(false, [this, kind](const QDBusMessage& call) { return Create(call, kind); });
   return {};
 }
 
 void EngineService::LoadCommand(int handle, const QString& script) {
-  ExitIfAsked(velmora::Faults::Method::kLoad);
-  if (!Granted(handle))
-    return;
-  if (faults_.loadFails)
-    return Fail(kInjectedFault, QStringLiteral("LoadCommand failed (injected fault)"));
-  *handles_.Find(message().service().toStdString(), handle) =
-      velmora::MacroScript::Compile(script.toStdString());
-  Answer(message().createReply());
+  Accept(false,
+         [this, handle, script](const QDBusMessage& call) { return Load(call, handle, script); });
 }
 
 bool EngineService::RequestCommand(int handle, const QString& reply, int& handleOut,
                                    QString& replyOut) {
-  // The answer goes out as a delayed reply (see Answer), so the out arguments only declare the
-  // signature.
+  // The answer goes out as a delayed reply, so the out arguments only declare the signature.
   Q_UNUSED(reply);
   Q_UNUSED(replyOut);
   handleOut = handle;
-  ExitIfAsked(velmora::Faults::Method::kRequest);
-  if (!Granted(handle))
-    return false;
-  if (faults_.request == velmora::Faults::Request::kError) {
-    Fail(kInjectedFault, QStringLiteral("RequestCommand failed (injected fault)"));
-    return false;
-  }
-  const std::optional<velmora::MacroScript>& script =
-      *handles_.Find(message().service().toStdString(), handle);
-  bool ran = false;
-  std::string text;
-  if (faults_.request != velmora::Faults::Request::kFalse && script)
-    text = RequestReply(*script, ran);
-  Answer(message().createReply({ran, handle, ran ? QString::fromStdString(text) : QString()}));
+  Accept(true, [this, handle](const QDBusMessage& call) { return Request(call, handle); });
   return false;
 }
 
 bool EngineService::DestroyCommand(int handle) {
-  ExitIfAsked(velmora::Faults::Method::kDestroy);
-  if (!Granted(handle))
-    return false;
-  handles_.Destroy(message().service().toStdString(), handle);
-  Answer(message().createReply(!faults_.destroyAnswersFalse));
+  Accept(false, [this, handle](const QDBusMessage& call) { return Destroy(call, handle); });
   return false;
+}
+
+void EngineService::Accept(bool runsScript, Work work) {
+  setDelayedReply(true);
+  const QDBusMessage& call = message();
+  const std::string owner = OwnerOf(call);
+  if (!runsScript && waiting_.CountOf(owner) == 0) {
+    Answer(work(call));
+    Anticipate(owner);
+    return;
+  }
+  waiting_.Push(owner, Pending{call, std::move(work)});
+  if (owner == anticipated_)
+    anticipation_.stop();  // the call it waited for has come
+  PostTurn();
+}
+
+void EngineService::Anticipate(const std::string& owner) {
+  // Once between two turns at most, so that no run of quick calls holds the turns back.
+  if (waiting_.Empty() || anticipation_.isActive())
+    return;
+  anticipated_ = owner;
+  anticipation_.start();
+}
+
+void EngineService::PostTurn() {
+  if (turnPosted_)
+    return;
+  // A posted call runs after the events already posted, among them the calls that QtDBus has
+  // delivered meanwhile: they join their queues before the next call is chosen.
+  turnPosted_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        turnPosted_ = false;
+        if (!anticipation_.isActive())  // else the turn comes when the wait ends
+          Turn();
+      },
+      Qt::QueuedConnection);
+}
+
+void EngineService::Turn() {
+  anticipation_.stop();
+  anticipated_.clear();
+  std::optional<Pending> next = waiting_.Pop();
+  if (!next)
+    return;
+  const std::string owner = OwnerOf(next->call);
+  Answer(next->work(next->call));
+  if (waiting_.CountOf(owner) == 0)
+    Anticipate(owner);
+  if (!waiting_.Empty() && !anticipation_.isActive())
+    PostTurn();
+}
+
+QDBusMessage EngineService::Create(const QDBusMessage& call, short kind) {
+  ExitIfAsked(velmora::Faults::Method::kCreate);
+  if (kind != kMacroCommandKind) {
+    return Error(call, kUnknownKind,
+                 QStringLiteral("command kind %1 is not known; 1 is a macro command").arg(kind));
+  }
+  if (faults_.create == velmora::Faults::Create::kZero)
+    return call.createReply(QVariant::fromValue(QDBusVariant(0)));
+  if (faults_.create == velmora::Faults::Create::kText)
+    return call.createReply(QVariant::fromValue(QDBusVariant(QStringLiteral("no handle"))));
+  const std::optional<std::int32_t> handle = handles_.Create(OwnerOf(call));
+  if (!handle) {
+    return Error(call, kTooManyHandles,
+                 QStringLiteral("this connection holds %1 handles already")
+                     .arg(velmora::HandleTable::kMaxPerOwner));
+  }
+  return call.createReply(QVariant::fromValue(QDBusVariant(*handle)));
+}
+
+QDBusMessage EngineService::Load(const QDBusMessage& call, int handle, const QString& text) {
+  ExitIfAsked(velmora::Faults::Method::kLoad);
+  if (std::optional<QDBusMessage> denied = Denied(call, handle))
+    return *denied;
+  if (faults_.loadFails)
+    return Error(call, kInjectedFault, QStringLiteral("LoadCommand failed (injected fault)"));
+  const std::string owner = OwnerOf(call);
+  const std::string utf8 = text.toStdString();
+  // Compiling costs far more than reading the length: a flood of loads into a full budget is
+  // turned away at once, and the bus's backlog of unread calls stays short.
+  const std::size_t least = velmora::MacroScript::LeastMemoryCost(utf8);
+  if (!handles_.HasRoom(owner, handle, least))
+    return ScriptMemoryFull(call, least);
+  velmora::MacroScript script = velmora::MacroScript::Compile(utf8);
+  const std::size_t cost = script.MemoryCost();
+  if (!handles_.Load(owner, handle, std::move(script)))
+    return ScriptMemoryFull(call, cost);
+  return call.createReply();
+}
+
+QDBusMessage EngineService::ScriptMemoryFull(const QDBusMessage& call, std::size_t cost) const {
+  return Error(call, kScriptMemoryFull,
+               QStringLiteral("no room for a script of %1 bytes or more: the scripts loaded by "
+                              "all connections hold %2 of the %3 bytes allowed")
+                   .arg(cost)
+                   .arg(handles_.ScriptMemory())
+                   .arg(handles_.MaxScriptMemory()));
+}
+
+QDBusMessage EngineService::Request(const QDBusMessage& call, int handle) {
+  ExitIfAsked(velmora::Faults::Method::kRequest);
+  if (std::optional<QDBusMessage> denied = Denied(call, handle))
+    return *denied;
+  if (faults_.request == velmora::Faults::Request::kError)
+    return Error(call, kInjectedFault, QStringLiteral("RequestCommand failed (injected fault)"));
+  const std::optional<velmora::MacroScript>& script = *handles_.Find(OwnerOf(call), handle);
+  bool ran = false;
+  std::string text;
+  if (faults_.request != velmora::Faults::Request::kFalse && script)
+    text = RequestReply(*script, ran);
+  return call.createReply({ran, handle, ran ? QString::fromStdString(text) : QString()});
+}
+
+QDBusMessage EngineService::Destroy(const QDBusMessage& call, int handle) {
+  ExitIfAsked(velmora::Faults::Method::kDestroy);
+  if (std::optional<QDBusMessage> denied = Denied(call, handle))
+    return *denied;
+  handles_.Destroy(OwnerOf(call), handle);
+  return call.createReply(!faults_.destroyAnswersFalse);
+}
+
+std::optional<QDBusMessage> EngineService::Denied(const QDBusMessage& call, int handle) const {
+  switch (handles_.Check(OwnerOf(call), handle)) {
+    case velmora::HandleTable::Access::kGranted:
+      return std::nullopt;
+    case velmora::HandleTable::Access::kUnknown:
+      return Error(call, kUnknownHandle, QStringLiteral("no live handle %1").arg(handle));
+    case velmora::HandleTable::Access::kForeign:
+      return Error(call, kForeignHandle,
+                   QStringLiteral("handle %1 belongs to another connection").arg(handle));
+  }
+  return std::nullopt;
 }
 
 std::string EngineService::RequestReply(const velmora::MacroScript& script, bool& ran) {
@@ -145,29 +266,9 @@ void EngineService::ExitIfAsked(velmora::Faults::Method method) const {
 }
 
 void EngineService::Answer(const QDBusMessage& answer) {
-  setDelayedReply(true);
-  QDBusConnection bus = connection();
   if (faults_.delay.count() == 0) {
-    bus.send(answer);
+    bus_.send(answer);
     return;
   }
-  QTimer::singleShot(faults_.delay, this, [bus, answer]() mutable { bus.send(answer); });
-}
-
-void EngineService::Fail(const char* name, const QString& text) {
-  Answer(message().createErrorReply(QString::fromLatin1(name), text));
-}
-
-bool EngineService::Granted(int handle) {
-  switch (handles_.Check(message().service().toStdString(), handle)) {
-    case velmora::HandleTable::Access::kGranted:
-      return true;
-    case velmora::HandleTable::Access::kUnknown:
-      Fail(kUnknownHandle, QStringLiteral("no live handle %1").arg(handle));
-      return false;
-    case velmora::HandleTable::Access::kForeign:
-      Fail(kForeignHandle, QStringLiteral("handle %1 belongs to another connection").arg(handle));
-      return false;
-  }
-  return false;
+  QTimer::singleShot(faults_.delay, this, [this, answer] { bus_.send(answer); });
 }

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <string>
 
+#include "simulator/fair_queue.h"
 #include "simulator/handle_table.h"
 #include "simulator/options.h"
 #include "simulator/random.h"
@@ -18,23 +24,40 @@
 //   RequestCommand  i handle, s reply -> b ran, i handle, s reply
 //   DestroyCommand  i handle         -> b freed
 // Handles belong to the connection that created them. Misuse is answered with D-Bus errors:
-//   ZEB2.OLE.Error.UnknownKind     CreateCommand of a kind other than 1 (macro command)
-//   ZEB2.OLE.Error.TooManyHandles  the connection holds HandleTable::kMaxPerOwner already
-//   ZEB2.OLE.Error.UnknownHandle   no live handle of that number
-//   ZEB2.OLE.Error.ForeignHandle   the handle belongs to another connection
-//   ZEB2.OLE.Error.InjectedFault   a fault option made the call fail
-// A script that is refused, or was never loaded, makes RequestCommand answer false with an
-// empty reply. Every answer goes out as a delayed reply, so the delay fault never blocks the
-// world or other clients.
+//   ZEB2.OLE.Error.UnknownKind       CreateCommand of a kind other than 1 (macro command)
+//   ZEB2.OLE.Error.TooManyHandles    the connection holds HandleTable::kMaxPerOwner already
+//   ZEB2.OLE.Error.UnknownHandle     no live handle of that number
+//   ZEB2.OLE.Error.ForeignHandle     the handle belongs to another connection
+//   ZEB2.OLE.Error.ScriptMemoryFull  LoadCommand of a script that would take the scripts of all
+//                                    connections past HandleTable::kMaxScriptMemory; the handle
+//                                    keeps the script it had
+//   ZEB2.OLE.Error.InjectedFault     a fault option made the call fail
+// A script that is refused (beyond the language or ScriptLimits, such as longer than
+// maxScriptLength or running more than maxWork commands), or was never loaded, makes
+// RequestCommand answer false with an empty reply.
+//
+// Every connection is served in turn. Each call is answered as a delayed reply, and the calls
+// of one connection run and are answered in the order they were made. A RequestCommand, and
+// any call of a connection whose earlier calls still wait, joins that connection's queue; the
+// queues are served round-robin, one call per turn of the event loop, so that calls arriving
+// from other connections get in between: a connection waits for at most one call of each other
+// connection, and one call runs at most ScriptLimits::maxWork commands. The other calls of a
+// connection with nothing waiting cost little and are answered at once. After answering a
+// connection that has nothing more waiting, the next turn waits a moment (2 ms, once between
+// two turns) for that connection's next call, which is likely on its way: the monitor's query
+// is four calls, each sent when the one before is answered, and so gets through behind one run
+// of another connection rather than four. The delay fault holds back each answer on a timer of
+// its own, without blocking the world or other calls.
 class EngineService : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "ZEB2.OLE")
 
  public:
-  EngineService(const velmora::World& world, const velmora::Options& options,
-                QObject* parent = nullptr);
+  // Answers over `bus`, the connection on which the object is exported.
+  EngineService(const QDBusConnection& bus, const velmora::World& world,
+                const velmora::Options& options, QObject* parent = nullptr);
 
-  // Frees the handles of a connection that has left the bus.
+  // Frees the handles and drops the waiting calls of a connection that has left the bus.
   void ForgetConnection(const QString& uniqueName);
   // The handles alive now, over all connections.
   std::size_t LiveHandles() const { return handles_.Size(); }
@@ -46,16 +69,41 @@ class EngineService : public QObject, protected QDBusContext {
   bool DestroyCommand(int handle);
 
  private:
-  void ExitIfAsked(velmora::Faults::Method method) const;
-  // Sends the answer (after the delay fault, if any) and tells Qt not to answer itself.
-  void Answer(const QDBusMessage& answer);
-  void Fail(const char* name, const QString& text);
-  // Answers the access error of `handle`, if any; true when the caller may go on.
-  bool Granted(int handle);
+  // Serves a call: returns its reply or its error.
+  using Work = std::function<QDBusMessage(const QDBusMessage& call)>;
+  struct Pending {
+    QDBusMessage call;
+    Work work;
+  };
+
+  // Takes the call being delivered: serves it now, or queues it (see the class comment).
+  void Accept(bool runsScript, Work work);
+  // Serves the call whose turn it is, and asks for another turn while calls wait.
+  void Turn();
+  void PostTurn();
+  // Holds the next turn back for a moment, for the next call of `owner`, just answered.
+  void Anticipate(const std::string& owner);
+
+  QDBusMessage Create(const QDBusMessage& call, short kind);
+  QDBusMessage Load(const QDBusMessage& call, int handle, const QString& text);
+  QDBusMessage ScriptMemoryFull(const QDBusMessage& call, std::size_t cost) const;
+  QDBusMessage Request(const QDBusMessage& call, int handle);
+  QDBusMessage Destroy(const QDBusMessage& call, int handle);
+  // The access error of `handle` for the caller, if it may not use it.
+  std::optional<QDBusMessage> Denied(const QDBusMessage& call, int handle) const;
   std::string RequestReply(const velmora::MacroScript& script, bool& ran);
 
+  void ExitIfAsked(velmora::Faults::Method method) const;
+  // Sends the answer, after the delay fault if any.
+  void Answer(const QDBusMessage& answer);
+
+  QDBusConnection bus_;
   const velmora::World& world_;
   velmora::Faults faults_;
   velmora::HandleTable handles_;
   velmora::Random chooser_;  // rtar's choices, apart from the world's own draws
+  velmora::FairQueue<Pending> waiting_;
+  bool turnPosted_ = false;
+  QTimer anticipation_;  // runs while the next turn waits for anticipated_
+  std::string anticipated_;
 };

@@ -5,7 +5,8 @@
 
 namespace velmora {
 
-HandleTable::HandleTable(std::int32_t first) : next_(first > 0 ? first : 1) {}
+HandleTable::HandleTable(std::int32_t first, std::size_t maxScriptMemory)
+    : next_(first > 0 ? first : 1), maxScriptMemory_(maxScriptMemory) {}
 
 std::optional<std::int32_t> HandleTable::Create(const std::string& owner) {
   if (CountOf(owner) >= kMaxPerOwner)
@@ -27,17 +28,38 @@ HandleTable::Access HandleTable::Check(const std::string& owner, std::int32_t ha
   return found->second.owner == owner ? Access::kGranted : Access::kForeign;
 }
 
-std::optional<MacroScript>* HandleTable::Find(const std::string& owner, std::int32_t handle) {
+const std::optional<MacroScript>* HandleTable::Find(const std::string& owner,
+                                                    std::int32_t handle) const {
   if (Check(owner, handle) != Access::kGranted)
     return nullptr;
   return &entries_.at(handle).script;
+}
+
+bool HandleTable::Load(const std::string& owner, std::int32_t handle, MacroScript script) {
+  const std::size_t cost = script.MemoryCost();
+  if (!HasRoom(owner, handle, cost))
+    return false;
+  Entry& entry = entries_.at(handle);
+  scriptMemory_ = scriptMemory_ - CostOf(entry) + cost;
+  entry.script = std::move(script);
+  return true;
+}
+
+bool HandleTable::HasRoom(const std::string& owner, std::int32_t handle, std::size_t cost) const {
+  if (Check(owner, handle) != Access::kGranted)
+    return false;
+  // The total never passes the budget, so neither does the part of it held by other handles.
+  const std::size_t others = scriptMemory_ - CostOf(entries_.at(handle));
+  return cost <= maxScriptMemory_ - others;
 }
 
 HandleTable::Access HandleTable::Destroy(const std::string& owner, std::int32_t handle) {
   const Access access = Check(owner, handle);
   if (access != Access::kGranted)
     return access;
-  entries_.erase(handle);
+  const auto found = entries_.find(handle);
+  Release(found->second);
+  entries_.erase(found);
   const auto held = byOwner_.find(owner);
   std::erase(held->second, handle);
   if (held->second.empty())
@@ -49,9 +71,20 @@ void HandleTable::DropOwner(const std::string& owner) {
   const auto held = byOwner_.find(owner);
   if (held == byOwner_.end())
     return;
-  for (const std::int32_t handle : held->second)
-    entries_.erase(handle);
+  for (const std::int32_t handle : held->second) {
+    const auto found = entries_.find(handle);
+    Release(found->second);
+    entries_.erase(found);
+  }
   byOwner_.erase(held);
+}
+
+std::size_t HandleTable::CostOf(const Entry& entry) {
+  return entry.script ? entry.script->MemoryCost() : 0;
+}
+
+void HandleTable::Release(const Entry& entry) {
+  scriptMemory_ -= CostOf(entry);
 }
 
 std::size_t HandleTable::CountOf(const std::string& owner) const {

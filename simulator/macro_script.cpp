@@ -114,11 +114,13 @@ MacroScript MacroScript::Compile(std::string_view text, const ScriptLimits& limi
   script.limits_ = limits;
   const auto refuse = [&script](Refusal why) {
     script.code_.clear();
+    script.code_.shrink_to_fit();  // a refused script holds no instructions
     script.verdict_ = why;
     return script;
   };
   if (text.size() > limits.maxScriptLength)
     return refuse(Refusal::kScriptTooLong);
+  script.textLength_ = text.size();
 
   std::vector<std::size_t> open;  // indices of the enums not yet closed
   std::size_t start = 0;
@@ -176,7 +178,17 @@ MacroScript MacroScript::Compile(std::string_view text, const ScriptLimits& limi
   }
   if (!open.empty())
     return refuse(Refusal::kEnumWithoutNext);
+  // The script is held for as long as its handle lives: no room to spare.
+  script.code_.shrink_to_fit();
   return script;
+}
+
+std::size_t MacroScript::MemoryCost() const {
+  return sizeof(MacroScript) + code_.capacity() * sizeof(Instruction) + textLength_;
+}
+
+std::size_t MacroScript::LeastMemoryCost(std::string_view text, const ScriptLimits& limits) {
+  return sizeof(MacroScript) + (text.size() > limits.maxScriptLength ? 0 : text.size());
 }
 
 RunResult MacroScript::Run(const ObjectStore& store, Random& chooser) const {

@@ -32,12 +32,16 @@ enum class Refusal {
 // A short description of a refusal, for diagnostics.
 const char* RefusalText(Refusal refusal);
 
-// The bounds that keep every run short and every reply small.
+// The bounds that keep every run short and every reply small. The engine serves one run at a
+// time, so they also bound how long any caller waits behind another: with the defaults the
+// dearest runs (ovNN read into the reply, eight enums deep) and the largest replies take some
+// 20 to 30 ms over the bus on a current desktop. The monitor's population query fits for up to
+// about 120,000 individuals.
 struct ScriptLimits {
-  std::size_t maxScriptLength = 64 * 1024;        // characters of script text
-  int maxDepth = 8;                               // nesting of enum ... next
-  std::uint64_t maxWork = 20'000'000;             // commands executed in one run
-  std::size_t maxReplyLength = 64 * 1024 * 1024;  // characters of reply text
+  std::size_t maxScriptLength = 64 * 1024;       // characters of script text
+  int maxDepth = 8;                              // nesting of enum ... next
+  std::uint64_t maxWork = 1'000'000;             // commands executed in one run
+  std::size_t maxReplyLength = 2 * 1024 * 1024;  // characters of reply text
 };
 
 // One compiled command. `jump` links an enum to the command after its next, and a next back to
@@ -81,10 +85,22 @@ class MacroScript {
   // breaks a rule or a limit, gives the reason and an empty reply.
   RunResult Run(const ObjectStore& store, Random& chooser) const;
 
+  // What holding this script costs, in bytes, as the engine's script memory counts it: the
+  // object, its compiled instructions, and the length of the text it was read from. The text
+  // is not kept; counting it anyway is a rough allowance for the allocator's overhead, so the
+  // figure errs above what the script holds. A text beyond maxScriptLength is refused unread
+  // and counts the object alone; a script refused for its content holds no instructions. At
+  // most about 7 times the text's length plus the object (the densest text, "enum 0 0 0,next,"
+  // repeated, compiles every 8 characters into one instruction of 48 bytes).
+  std::size_t MemoryCost() const;
+  // What Compile(text, limits).MemoryCost() comes to at least, known without compiling.
+  static std::size_t LeastMemoryCost(std::string_view text, const ScriptLimits& limits = {});
+
  private:
   std::vector<Instruction> code_;
   Refusal verdict_ = Refusal::kNone;
   ScriptLimits limits_;
+  std::size_t textLength_ = 0;  // of a text that was read
 };
 
 }  // namespace velmora

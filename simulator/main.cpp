@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   }
 
   velmora::World world(parsed.options.world);
-  EngineService service(world, parsed.options);
+  EngineService service(bus, world, parsed.options);
   new DebugAdaptor(&service);  // owned by the service
   BusWatch watch(bus);
   QObject::connect(&watch, &BusWatch::connectionLeft, &service, &EngineService::ForgetConnection);

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <map>
 
+#include "simulator/handle_table.h"
+#include "simulator/macro_script.h"
+
 namespace velmora {
 
 namespace {
@@ -206,11 +209,21 @@ Faults, all off by default:
   --delay=MS                 wait MS milliseconds before every answer
   --exit-during=create|load|request|destroy  end the process inside that call, unanswered
   --oversized-reply=BYTES    pad every reply with "|0" fields to BYTES characters
-
-Limits: 64 live handles per bus connection; scripts of at most 65536 characters; a run of at
-most 20000000 commands and a reply of at most 67108864 characters (else RequestCommand
-answers false).
-
+)";
+  const ScriptLimits limits;
+  const auto number = [](std::size_t n) { return std::to_string(n); };
+  text += "\nLimits:\n  " + number(HandleTable::kMaxPerOwner) +
+          " live handles per bus connection; scripts of at most " + number(limits.maxScriptLength) +
+          " characters\n  " + number(HandleTable::kMaxScriptMemory) +
+          " bytes of loaded scripts over all connections, text and compiled form\n"
+          "    (a LoadCommand beyond fails with ZEB2.OLE.Error.ScriptMemoryFull)\n"
+          "  a run of at most " +
+          number(limits.maxWork) + " commands and a reply of at most " +
+          number(limits.maxReplyLength) +
+          " characters\n"
+          "    (else RequestCommand answers false)\n"
+          "  connections are served in turn, one request at a time\n";
+  text += R"(
   -h, --help             show this text and exit
   -v, --version          show the name and version and exit
 )";

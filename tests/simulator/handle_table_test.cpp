@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <limits>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,126 @@ TEST(HandleTableTest, ANewHandleHasNoScript) {
   HandleTable table;
   const std::int32_t handle = table.Create(":1.1").value();
   EXPECT_FALSE(table.Find(":1.1", handle)->has_value());
+}
+
+// The memory of loaded scripts, over all connections: what a load costs, what gives it back,
+// and where the budget ends.
+TEST(HandleTableTest, ScriptMemoryStaysWithinTheBudget) {
+  const std::string bigText = "enum 2 20 24,dde: putv ov12,dde: putv ov00,dde: putv ov50,next";
+  const std::size_t big = MacroScript::Compile(bigText).MemoryCost();
+  const std::size_t small = MacroScript::Compile("dde: putv 1").MemoryCost();
+  const std::size_t refused = MacroScript::Compile("bogus").MemoryCost();
+  ASSERT_GT(big, small);
+  ASSERT_GT(small, refused);
+
+  enum class Op { kLoad, kDestroy, kLeave };
+  // Handles 0 and 1 belong to ":1.1", handle 2 to ":1.2".
+  struct Step {
+    Op op;
+    const char* caller;
+    int handle;
+    const char* script = "";
+    bool taken = true;  // for a load
+  };
+  const char* kBig = bigText.c_str();
+  const char* kSmall = "dde: putv 1";
+  struct Case {
+    const char* name;
+    std::size_t budget;
+    std::vector<Step> steps;
+    std::size_t memory;  // held afterwards
+  };
+  const Case cases[] = {
+      {"a load counts its script", 10 * big, {{Op::kLoad, ":1.1", 0, kBig}}, big},
+      {"a refused script counts its text but no instructions",
+       10 * big,
+       {{Op::kLoad, ":1.1", 0, "bogus"}},
+       refused},
+      {"exactly at the budget",
+       big + small,
+       {{Op::kLoad, ":1.1", 0, kBig}, {Op::kLoad, ":1.2", 2, kSmall}},
+       big + small},
+      {"one byte over the budget",
+       big + small - 1,
+       {{Op::kLoad, ":1.1", 0, kBig}, {Op::kLoad, ":1.2", 2, kSmall, false}},
+       big},
+      {"the budget is shared by all connections",
+       big,
+       {{Op::kLoad, ":1.1", 0, kBig}, {Op::kLoad, ":1.2", 2, kSmall, false}},
+       big},
+      {"replacing a script gives back the old one's share",
+       big,
+       {{Op::kLoad, ":1.1", 0, kBig}, {Op::kLoad, ":1.1", 0, kSmall}},
+       small},
+      {"a full budget still takes a replacement of the same size",
+       big,
+       {{Op::kLoad, ":1.1", 0, kBig}, {Op::kLoad, ":1.1", 0, kBig}},
+       big},
+      {"a replacement that does not fit leaves the old script",
+       big + small,
+       {{Op::kLoad, ":1.1", 0, kSmall},
+        {Op::kLoad, ":1.1", 1, kBig},
+        {Op::kLoad, ":1.1", 0, kBig, false}},
+       big + small},
+      {"destroying a handle gives back its share",
+       big,
+       {{Op::kLoad, ":1.1", 0, kBig}, {Op::kDestroy, ":1.1", 0}, {Op::kLoad, ":1.1", 1, kBig}},
+       big},
+      {"destroying a handle without a script gives back nothing",
+       big,
+       {{Op::kLoad, ":1.1", 0, kSmall}, {Op::kDestroy, ":1.1", 1}},
+       small},
+      {"a connection that leaves gives back its shares",
+       big + small,
+       {{Op::kLoad, ":1.1", 0, kBig},
+        {Op::kLoad, ":1.1", 1, kSmall},
+        {Op::kLeave, ":1.1", 0},
+        {Op::kLoad, ":1.2", 2, kBig}},
+       big},
+      {"another connection's handle loads nothing",
+       big,
+       {{Op::kLoad, ":1.2", 0, kSmall, false}, {Op::kDestroy, ":1.2", 0}},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandleTable table(1, c.budget);
+    const std::int32_t handles[] = {table.Create(":1.1").value(), table.Create(":1.1").value(),
+                                    table.Create(":1.2").value()};
+    for (const Step& step : c.steps) {
+      switch (step.op) {
+        case Op::kLoad:
+          EXPECT_EQ(table.HasRoom(step.caller, handles[step.handle],
+                                  MacroScript::Compile(step.script).MemoryCost()),
+                    step.taken)
+              << step.script;
+          EXPECT_EQ(
+              table.Load(step.caller, handles[step.handle], MacroScript::Compile(step.script)),
+              step.taken)
+              << step.script;
+          break;
+        case Op::kDestroy:
+          table.Destroy(step.caller, handles[step.handle]);
+          break;
+        case Op::kLeave:
+          table.DropOwner(step.caller);
+          break;
+      }
+    }
+    EXPECT_EQ(table.ScriptMemory(), c.memory);
+    EXPECT_LE(table.ScriptMemory(), table.MaxScriptMemory());
+  }
+}
+
+TEST(HandleTableTest, ARefusedLoadKeepsTheScriptThatWasThere) {
+  const MacroScript big = MacroScript::Compile("dde: putv 1,dde: putv 2,dde: putv 3");
+  HandleTable table(1, big.MemoryCost());
+  const std::int32_t handle = table.Create(":1.1").value();
+  const std::int32_t other = table.Create(":1.1").value();
+  ASSERT_TRUE(table.Load(":1.1", handle, big));
+  ASSERT_FALSE(table.Load(":1.1", other, MacroScript::Compile("dde: putv 4")));
+  EXPECT_FALSE(*table.Find(":1.1", other));  // still never loaded
+  EXPECT_EQ((*table.Find(":1.1", handle))->Code().size(), 3u);
 }
 
 }  // namespace

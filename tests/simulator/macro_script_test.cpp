@@ -132,6 +132,68 @@ TEST(MacroScriptTest, AnswersOrRefusesEachScript) {
   }
 }
 
+// The default limits: the worst nesting over ten individuals runs into the work limit (or, with
+// wider values, into the reply limit first), and the monitor's population query still fits for
+// a world of 120,000 with the widest values.
+TEST(MacroScriptTest, DefaultLimitsStopTheWorstAndKeepTheMonitorsQueries) {
+  const auto world = [](int population, std::int64_t energy) {
+    ObjectStore store;
+    for (int i = 0; i < population; ++i) {
+      Object& individual = store.Add(kIndividual);
+      individual.Set(12, 1'000'000);  // born late in a long run
+      individual.Set(0, energy);
+      individual.Set(50, 10);
+    }
+    return store;
+  };
+  Random chooser(1);
+  std::string worst;
+  for (int i = 0; i < 8; ++i)
+    worst += "enum 2 20 24,";
+  worst += "dde: putv ov00";
+  for (int i = 0; i < 8; ++i)
+    worst += ",next";
+  EXPECT_EQ(MacroScript::Compile(worst).Run(world(10, 7), chooser).refusal, Refusal::kTooMuchWork);
+  EXPECT_EQ(MacroScript::Compile(worst).Run(world(10, 10000), chooser).refusal,
+            Refusal::kReplyTooLong);
+  const RunResult population =
+      MacroScript::Compile("enum 2 20 24,dde: putv ov12,dde: putv ov00,dde: putv ov50,next")
+          .Run(world(120'000, 10000), chooser);
+  EXPECT_EQ(population.refusal, Refusal::kNone) << RefusalText(population.refusal);
+  EXPECT_EQ(population.reply.size(), 120'000u * std::string("1000000|10000|10|").size() - 1);
+}
+
+// What a script counts against the engine's memory for scripts: the object, its instructions
+// and the text it was read from; known at least from the text alone.
+TEST(MacroScriptTest, MemoryCostCountsTextAndInstructions) {
+  std::string densest;
+  while (densest.size() + 16 <= 64 * 1024)
+    densest += "enum 0 0 0,next,";
+  densest.back() = ' ';
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t instructions;
+    bool textCounts;
+  };
+  const Case cases[] = {
+      {"time query", "rtar 2 1 66,dde: putv ov00", 2, true},
+      {"blanks count as text", "  dde: putv 1  ", 1, true},
+      {"refused for its content", "rtar 2 1 66,bogus", 0, true},
+      {"densest text at the length limit", densest, 8192, true},
+      {"beyond the length limit, unread", std::string(64 * 1024 + 1, 'x'), 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MacroScript script = MacroScript::Compile(c.text);
+    const std::size_t text = c.textCounts ? c.text.size() : 0;
+    EXPECT_EQ(script.Code().size(), c.instructions);
+    EXPECT_EQ(script.MemoryCost(),
+              sizeof(MacroScript) + c.instructions * sizeof(Instruction) + text);
+    EXPECT_EQ(MacroScript::LeastMemoryCost(c.text), sizeof(MacroScript) + text);
+  }
+}
+
 // A compiled script runs alike every time: the program is not used up by a run.
 TEST(MacroScriptTest, RunsAgainAlike) {
   const ObjectStore world = FixedWorld();

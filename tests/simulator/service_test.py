@@ -34,6 +34,10 @@ TIME_SCRIPT = "rtar 2 1 66,dde: putv ov00"
 POPULATION_SCRIPT = "enum 2 20 24,dde: putv ov12,dde: putv ov00,dde: putv ov50,next"
 MAX_HANDLES = 64
 WAIT_SECONDS = 15  # upper bound of every wait for something that should happen soon
+# 64 KiB, the longest script, of the densest compiled form: about 450 KiB of script memory.
+DENSE_SCRIPT = ("enum 0 0 0,next," * 4096)[:-1] + " "
+# Eight enums over ten individuals: a run that goes on until a limit stops it.
+SLOW_SCRIPT = "enum 2 20 24," * 8 + "dde: putv ov00" + ",next" * 8
 
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -125,6 +129,18 @@ class Client:
             GLib.VariantType(reply_type) if reply_type else None,
             Gio.DBusCallFlags.NONE, timeout_ms, None)
 
+    def send(self, method, signature, values, reply_type, done):
+        """Sends a call without waiting for it. Once the answer is in, the main loop runs
+        `done` with the reply's values, or with the D-Bus error's name."""
+        def finished(connection, result):
+            try:
+                done(connection.call_finish(result).unpack())
+            except GLib.Error as error:
+                done(Gio.DBusError.get_remote_error(error))
+        self.connection.call(NAME, PATH, INTERFACE, method, GLib.Variant(signature, values),
+                             GLib.VariantType(reply_type), Gio.DBusCallFlags.NONE, 120000, None,
+                             finished)
+
     def bus(self, method, signature=None, values=None, reply_type=None):
         return self.raw(method, signature, values, reply_type, name="org.freedesktop.DBus",
                         path="/org/freedesktop/DBus",
@@ -155,6 +171,15 @@ class Client:
         assert handle_out == handle
         assert self.destroy(handle)
         return ran, reply
+
+
+def run_main_loop_until(condition, what, seconds=120):
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError("gave up waiting: " + what)
+        context.iteration(False) or time.sleep(0.001)
 
 
 def error_name(call):
@@ -394,6 +419,118 @@ class OwnershipTest(SimTestCase):
         client = self.client()
         wait_until(lambda: error_name(lambda: client.load(handle, TIME_SCRIPT)) ==
                    "ZEB2.OLE.Error.UnknownHandle", "the gdbus handle freed")
+
+
+class FairnessTest(SimTestCase):
+    def test_a_second_connection_is_served_while_another_floods(self):
+        self.start_sim("--rate=0", "--population=10")
+        flooder, second = self.client(), self.client()
+        handles = [flooder.create() for _ in range(4)]
+        for handle in handles:
+            flooder.load(handle, SLOW_SCRIPT)
+        flood = [handles[i % len(handles)] for i in range(20)]
+        answers = []  # (who, answer) in the order the answers came in
+        for handle in flood:
+            flooder.send("RequestCommand", "(is)", (handle, ""), "(bis)",
+                         lambda answer: answers.append(("flood", answer)))
+        flooder.connection.flush_sync(None)
+
+        # The monitor's time query, each call sent when the one before is answered.
+        def created(answer):
+            second.send("LoadCommand", "(is)", (answer[0], TIME_SCRIPT), "()",
+                        lambda _: second.send("RequestCommand", "(is)", (answer[0], ""), "(bis)",
+                                              requested))
+
+        def requested(answer):
+            answers.append(("second", answer))
+            second.send("DestroyCommand", "(i)", (answer[1],), "(b)", destroyed.append)
+
+        destroyed = []
+        second.send("CreateCommand", "(n)", (1,), "(v)", created)
+        run_main_loop_until(lambda: len(answers) == len(flood) + 1 and destroyed,
+                            "every answer")
+
+        flood_answers = [answer for who, answer in answers if who == "flood"]
+        self.assertEqual(flood_answers, [(False, handle, "") for handle in flood])  # in order
+        position = [who for who, _ in answers].index("second")
+        self.assertEqual(answers[position][1][0::2], (True, "0"))
+        self.assertEqual(destroyed, [(True,)])
+        # Served in turn, not after the flood: most of the flood is answered after it.
+        self.assertLess(position, len(flood) // 2, [who for who, _ in answers])
+
+    def test_calls_of_one_connection_keep_their_order(self):
+        # A load waits behind a slow request of its own connection, and the request after it
+        # runs the new script.
+        self.start_sim("--rate=0", "--population=10")
+        client = self.client()
+        slow, fast = client.create(), client.create()
+        client.load(slow, SLOW_SCRIPT)
+        client.load(fast, "dde: putv 1")
+        answers = []
+        calls = [("RequestCommand", "(is)", (slow, ""), "(bis)"),
+                 ("LoadCommand", "(is)", (fast, "dde: putv 2"), "()"),
+                 ("RequestCommand", "(is)", (fast, ""), "(bis)"),
+                 ("DestroyCommand", "(i)", (fast,), "(b)"),
+                 ("RequestCommand", "(is)", (fast, ""), "(bis)")]
+        for method, signature, values, reply_type in calls:
+            client.send(method, signature, values, reply_type,
+                        lambda answer, method=method: answers.append((method, answer)))
+        run_main_loop_until(lambda: len(answers) == len(calls), "every answer")
+        self.assertEqual(answers, [
+            ("RequestCommand", (False, slow, "")),
+            ("LoadCommand", ()),
+            ("RequestCommand", (True, fast, "2")),
+            ("DestroyCommand", (True,)),
+            ("RequestCommand", "ZEB2.OLE.Error.UnknownHandle"),
+        ])
+
+
+class ScriptMemoryTest(SimTestCase):
+    def test_scripts_of_all_connections_share_one_bounded_memory(self):
+        self.start_sim("--rate=0")
+        keeper = self.client()
+        kept = keeper.create()
+        keeper.load(kept, TIME_SCRIPT)
+        # Two connections fill the memory with the largest scripts until a load is refused.
+        hogs = [self.client(), self.client()]
+        loaded, refusal, refused_at = [], None, None
+        for hog in hogs:
+            for _ in range(MAX_HANDLES):
+                handle = hog.create()
+                refusal = error_name(lambda: hog.load(handle, DENSE_SCRIPT))
+                if refusal is not None:
+                    refused_at = (hog, handle)
+                    break
+                loaded.append((hog, handle))
+            if refusal is not None:
+                break
+        self.assertEqual(refusal, "ZEB2.OLE.Error.ScriptMemoryFull")
+        hog, handle = refused_at
+
+        # A refused load leaves the handle's script as it was.
+        self.assertEqual(error_name(lambda: keeper.load(kept, DENSE_SCRIPT)),
+                         "ZEB2.OLE.Error.ScriptMemoryFull")
+        self.assertEqual(keeper.request(kept), (True, kept, "0"))
+        # Destroying a handle gives its share back; replacing a script by one of the same
+        # size fits in a full memory.
+        owner, freed = loaded.pop()
+        self.assertTrue(owner.destroy(freed))
+        self.assertIsNone(hog.load(handle, DENSE_SCRIPT))
+        self.assertIsNone(hog.load(handle, DENSE_SCRIPT))
+        self.assertEqual(error_name(lambda: keeper.load(kept, DENSE_SCRIPT)),
+                         "ZEB2.OLE.Error.ScriptMemoryFull")
+        # Replacing a large script by a small one gives the difference back.
+        owner, replaced = loaded[0]
+        owner.load(replaced, TIME_SCRIPT)
+        self.assertIsNone(keeper.load(kept, DENSE_SCRIPT))
+        # A connection that leaves gives back all it held.
+        fresh = self.client()
+        other = fresh.create()
+        self.assertEqual(error_name(lambda: fresh.load(other, DENSE_SCRIPT)),
+                         "ZEB2.OLE.Error.ScriptMemoryFull")
+        hogs[0].close()
+        wait_until(lambda: error_name(lambda: fresh.load(other, DENSE_SCRIPT)) is None,
+                   "the memory of a closed connection's scripts given back")
 
 
 class FaultTest(SimTestCase):

@@ -1,0 +1,366 @@
+#!/usr/bin/python3
+"""velmora-sim under two attacks, on private buses, driven by GLib's D-Bus client.
+
+(a) Fairness. First, what one request costs alone for a few scripts of eight nested enums over
+    ten individuals, most of which run until a limit stops them. Then another process queues 60
+    such requests without waiting for the replies, while this one makes the monitor's time
+    query (create, load, request, destroy) again and again from a second connection, and
+    prints how long those queries take (median and maximum; the calls wait as long as it
+    takes, where the monitor would give up after 5 s).
+(b) Memory. 40 connections, each with 64 handles, each handle loaded with a 64 KiB script of
+    the densest compiled form: once with each connection making one call at a time, once with
+    every connection sending all its calls at once. Prints the simulator's peak resident set
+    (VmHWM), how the loads were answered, and whether the engine still answers afterwards.
+
+Run by hand from the repository root, after `scripts/build.sh normal`:
+
+    /usr/bin/python3 bench/simulator/fairness_bench.py --sim build/normal/simulator/velmora-sim
+
+or `cmake --build build/normal --target simulator_fairness_bench`. Point --sim at another build
+(for instance one of an older commit) to compare.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import gi
+
+gi.require_version("Gio", "2.0")
+gi.require_version("GLib", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+NAME = "ZEB2.OLE"
+PATH = "/ZEB2/OLE"
+INTERFACE = "ZEB2.OLE"
+TIME_SCRIPT = "rtar 2 1 66,dde: putv ov00"
+# Ten individuals, eight levels deep: 10^8 iterations, far beyond any work cap. Reading a
+# variable into the reply is the dearest command per step; the others are for comparison.
+WORST_SCRIPT = "enum 2 20 24," * 8 + "dde: putv ov00" + ",next" * 8
+BIG = ",dde: putv -9223372036854775808"
+SHAPES = [
+    ("enum loops only", "enum 2 20 24," * 8 + "next," * 7 + "next"),
+    ("putv of a constant", "enum 2 20 24," * 8 + "dde: putv 1" + ",next" * 8),
+    ("putv of ov00", WORST_SCRIPT),
+    ("putv of 20-digit numbers", "enum 2 20 24," * 8 + "dde: putv 1" + BIG * 38 + ",next" * 8),
+    ("a 2 MB reply that runs", "enum 2 20 24," * 4 + "dde: putv 1" + BIG * 9 + ",next" * 4),
+]
+FLOOD = 60
+CONNECTIONS = 40
+HANDLES = 64
+SCRIPT_CHARS = 64 * 1024
+LONG_MS = 600000  # calls of the attackers wait as long as it takes
+
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>{address}</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def dense_script(chars):
+    """A script of exactly `chars` characters with the most instructions per character."""
+    pair = "enum 0 0 0,next,"
+    script = pair * (chars // len(pair))
+    script = script[:-1]
+    return script + " " * (chars - len(script))
+
+
+class Engine:
+    """A dbus-daemon of our own and velmora-sim on it."""
+
+    def __init__(self, sim, *arguments):
+        self.folder = tempfile.mkdtemp(prefix="velmora-sim-bench-")
+        self.address = "unix:path=" + os.path.join(self.folder, "socket")
+        config = os.path.join(self.folder, "bus.conf")
+        with open(config, "w") as out:
+            out.write(BUS_CONFIG.format(address=self.address))
+        self.daemon = subprocess.Popen(
+            ["dbus-daemon", "--nofork", "--nopidfile", "--print-address",
+             "--config-file=" + config], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if not self.daemon.stdout.readline():
+            raise RuntimeError("dbus-daemon did not start")
+        env = {k: v for k, v in os.environ.items() if not k.startswith("VELMORA_SIM_")}
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.address
+        self.sim = subprocess.Popen([sim, *arguments], env=env)
+        self.clients = []
+        watcher = self.client()
+        deadline = time.monotonic() + 15
+        while not watcher.connection.call_sync(
+                "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "NameHasOwner", GLib.Variant("(s)", (NAME,)), GLib.VariantType("(b)"),
+                Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]:
+            if time.monotonic() > deadline or self.sim.poll() is not None:
+                raise RuntimeError("velmora-sim did not start")
+            time.sleep(0.02)
+
+    def client(self):
+        connection = Gio.DBusConnection.new_for_address_sync(
+            self.address,
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        client = Client(connection)
+        self.clients.append(client)
+        return client
+
+    def peak_rss_kib(self):
+        with open("/proc/%d/status" % self.sim.pid) as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+        return 0
+
+    def stop(self):
+        for client in self.clients:
+            if not client.connection.is_closed():
+                client.connection.close_sync(None)
+        self.sim.terminate()
+        self.sim.wait()
+        self.daemon.terminate()
+        self.daemon.wait()
+        self.daemon.stdout.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class Client:
+    def __init__(self, connection):
+        self.connection = connection
+
+    def call(self, method, signature, values, reply_type, timeout_ms=LONG_MS):
+        return self.connection.call_sync(
+            NAME, PATH, INTERFACE, method, GLib.Variant(signature, values),
+            GLib.VariantType(reply_type), Gio.DBusCallFlags.NONE, timeout_ms, None).unpack()
+
+    def create(self):
+        return self.call("CreateCommand", "(n)", (1,), "(v)")[0]
+
+    def load(self, handle, script):
+        self.call("LoadCommand", "(is)", (handle, script), "()")
+
+    def request(self, handle):
+        return self.call("RequestCommand", "(is)", (handle, ""), "(bis)")
+
+    def destroy(self, handle):
+        return self.call("DestroyCommand", "(i)", (handle,), "(b)")[0]
+
+    def send(self, method, signature, values, reply_type, done):
+        """Sends a call without waiting; `done(values, error name)` runs in the main loop, with
+        the reply's values or None, and the error's name or None."""
+        def finished(connection, result):
+            try:
+                values = connection.call_finish(result).unpack()
+            except GLib.Error as error:
+                done(None, Gio.DBusError.get_remote_error(error) or error.message)
+            else:
+                done(values, None)
+        self.connection.call(NAME, PATH, INTERFACE, method, GLib.Variant(signature, values),
+                             GLib.VariantType(reply_type), Gio.DBusCallFlags.NONE, LONG_MS, None,
+                             finished)
+
+
+def wait_for(condition, seconds=LONG_MS / 1000):
+    """Runs the main loop until `condition()` holds; False when `seconds` pass first."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        context.iteration(False) or time.sleep(0.001)
+    return True
+
+
+def time_query(client):
+    """The monitor's whole time query; returns (seconds for all four calls, seconds of the
+    request alone, the reply)."""
+    start = time.monotonic()
+    handle = client.create()
+    client.load(handle, TIME_SCRIPT)
+    asked = time.monotonic()
+    reply = client.request(handle)
+    answered = time.monotonic()
+    client.destroy(handle)
+    return time.monotonic() - start, answered - asked, reply
+
+
+def request_costs(sim):
+    """(shape, median seconds of one request alone, whether it ran) for each of SHAPES."""
+    engine = Engine(sim, "--rate=0", "--population=10")
+    try:
+        client = engine.client()
+        costs = []
+        for name, script in SHAPES:
+            handle = client.create()
+            client.load(handle, script)
+            times = []
+            for _ in range(5):
+                start = time.monotonic()
+                ran = client.request(handle)[0]
+                times.append(time.monotonic() - start)
+            client.destroy(handle)
+            costs.append((name, statistics.median(times), ran))
+        return costs
+    finally:
+        engine.stop()
+
+
+def flood_latency(sim, script):
+    """The second connection's time queries while another process floods the engine with
+    FLOOD requests of `script`. The flooder is a process of its own, as a real other client
+    would be: in one process, GDBus reads every connection on one thread, and the flood's
+    replies would hold back the queries' replies in the client. Returns the queries (see
+    time_query) and the seconds the flood took from the first query on."""
+    engine = Engine(sim, "--rate=0", "--population=10")
+    flooder = subprocess.Popen(
+        [sys.executable, os.path.abspath(__file__), "--flood", engine.address, script],
+        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
+    try:
+        second = engine.client()
+        if flooder.stdout.readline().strip() != "sent":
+            raise RuntimeError("the flooder did not start")
+        time.sleep(0.2)  # the flood is at the engine before the first query
+        queries = []
+        start = time.monotonic()
+        while flooder.poll() is None and len(queries) < 30:
+            queries.append(time_query(second))
+        flooder.wait()
+        return queries, time.monotonic() - start
+    finally:
+        if flooder.poll() is None:
+            flooder.kill()
+            flooder.wait()
+        flooder.stdout.close()
+        engine.stop()
+
+
+def flood(address, script):
+    """The flooder's side of flood_latency: sends the requests, says so, and ends when all are
+    answered."""
+    connection = Gio.DBusConnection.new_for_address_sync(
+        address,
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+    client = Client(connection)
+    handle = client.create()
+    client.load(handle, script)
+    answered = []
+    for _ in range(FLOOD):
+        client.send("RequestCommand", "(is)", (handle, ""), "(bis)",
+                    lambda values, error: answered.append(values))
+    connection.flush_sync(None)
+    print("sent", flush=True)
+    wait_for(lambda: len(answered) == FLOOD)
+
+
+def handle_attack(sim, pipelined):
+    """Fills every handle of CONNECTIONS connections with a 64 KiB script. Pipelined, each
+    connection sends all its calls at once; else one at a time, the connections side by side.
+    Returns (outcome counts, peak RSS in KiB, whether the engine still answers afterwards)."""
+    engine = Engine(sim, "--rate=0")
+    try:
+        script = dense_script(SCRIPT_CHARS)
+        clients = [engine.client() for _ in range(CONNECTIONS)]
+        outcomes = {}
+
+        def count(error):
+            outcomes[error or "loaded"] = outcomes.get(error or "loaded", 0) + 1
+
+        if pipelined:
+            handles = [[] for _ in clients]
+            for mine, client in zip(handles, clients):
+                for _ in range(HANDLES):
+                    client.send("CreateCommand", "(n)", (1,), "(v)",
+                                lambda value, error, mine=mine: mine.append(value[0]))
+            wait_for(lambda: sum(map(len, handles)) == CONNECTIONS * HANDLES)
+            for mine, client in zip(handles, clients):
+                for handle in mine:
+                    client.send("LoadCommand", "(is)", (handle, script), "()",
+                                lambda value, error: count(error))
+        else:
+            for client in clients:
+                load_all_stepwise(client, script, count)
+        finished = wait_for(lambda: sum(outcomes.values()) == CONNECTIONS * HANDLES, 60)
+        if not finished:
+            outcomes["unanswered after 60 s"] = CONNECTIONS * HANDLES - sum(outcomes.values())
+        try:
+            engine.client().call("CreateCommand", "(n)", (1,), "(v)", timeout_ms=5000)
+            alive = True
+        except GLib.Error:
+            alive = False
+        return outcomes, engine.peak_rss_kib(), alive
+    finally:
+        engine.stop()
+
+
+def load_all_stepwise(client, script, count):
+    """Creates HANDLES handles and loads each with `script`, one call after the other."""
+    handles = []
+
+    def created(value, error):
+        handles.append(value[0])
+        if len(handles) < HANDLES:
+            client.send("CreateCommand", "(n)", (1,), "(v)", created)
+        else:
+            load(None, None)
+
+    def load(value, error):
+        if value is not None or error is not None:
+            count(error)
+        if handles:
+            client.send("LoadCommand", "(is)", (handles.pop(), script), "()", load)
+
+    client.send("CreateCommand", "(n)", (1,), "(v)", created)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--sim", help="the velmora-sim to measure")
+    parser.add_argument("--flood", nargs=2, metavar=("ADDRESS", "SCRIPT"), help=argparse.SUPPRESS)
+    options = parser.parse_args()
+    if options.flood:
+        flood(*options.flood)
+        return
+    if not options.sim:
+        parser.error("--sim is required")
+    sim = os.path.abspath(options.sim)
+    sys.stdout.reconfigure(line_buffering=True)
+
+    print("one request alone, eight nested enums over ten individuals:")
+    for name, cost, ran in request_costs(sim):
+        print("  %-28s %7.1f ms  %s" % (name, cost * 1000, "ran" if ran else "answered false"))
+
+    for name, script in [SHAPES[2], SHAPES[4]]:
+        queries, flood_seconds = flood_latency(sim, script)
+        whole = [q[0] * 1000 for q in queries]
+        request = [q[1] * 1000 for q in queries]
+        print("a second connection's time queries while another queues %d requests of %s:"
+              % (FLOOD, name))
+        print("  %d queries, all answered: %s; the flood took %.1f s"
+              % (len(queries), all(q[2][0] for q in queries), flood_seconds))
+        print("  whole query (create, load, request, destroy): median %.1f ms, max %.1f ms"
+              % (statistics.median(whole), max(whole)))
+        print("  RequestCommand alone: median %.1f ms, max %.1f ms"
+              % (statistics.median(request), max(request)))
+
+    for pipelined in (False, True):
+        outcomes, peak, alive = handle_attack(sim, pipelined)
+        print("%d connections x %d handles x %d KiB scripts, %s: peak RSS %.1f MiB; loads: %s; "
+              "%s" % (CONNECTIONS, HANDLES, SCRIPT_CHARS // 1024,
+                      "all calls at once" if pipelined else "one call at a time",
+                      peak / 1024, ", ".join("%s %d" % item for item in sorted(outcomes.items())),
+                      "the engine still answers" if alive else "THE ENGINE NO LONGER ANSWERS"))
+
+
+if __name__ == "__main__":
+    main()
