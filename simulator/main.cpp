@@ -1,5 +1,5 @@
-// velmora-sim: the simulated Velmora engine. Owns ZEB2.OLE on the session bus until the bus
-// goes away or the process is told to stop (SIGTERM, SIGINT).
+// velmora-sim: the simulated Velmora engine. Owns ZEB2.OLE on the session bus, or on the bus
+// of --bus, until that bus goes away or the process is told to stop (SIGTERM, SIGINT).
 #include <signal.h>
 
 #include <QCoreApplication>
@@ -47,10 +47,15 @@ int main(int argc, char** argv) {
   }
 
   QCoreApplication app(argc, argv);
-  QDBusConnection bus = QDBusConnection::sessionBus();
+  QDBusConnection bus = parsed.options.bus.empty() ? QDBusConnection::sessionBus()
+                                                   : QDBusConnection::connectToBus(
+                                                         QString::fromStdString(parsed.options.bus),
+                                                         QStringLiteral("velmora-sim"));
   if (!bus.isConnected()) {
-    std::fprintf(stderr, "velmora-sim: no session bus: %s\n",
-                 qPrintable(bus.lastError().message()));
+    std::fprintf(
+        stderr, "velmora-sim: no bus at %s: %s\n",
+        parsed.options.bus.empty() ? "the session bus address" : parsed.options.bus.c_str(),
+        qPrintable(bus.lastError().message()));
     return 1;
   }
 

@@ -1,5 +1,6 @@
 #include "simulator/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -10,6 +11,35 @@
 namespace velmora {
 
 namespace {
+
+// The shape of a D-Bus address: entries separated by ";", each a transport name, ":" and
+// key=value pairs separated by ",", with no blanks. The bus itself says more when connecting.
+bool LooksLikeBusAddress(std::string_view address) {
+  if (address.empty() || address.find_first_of(" \t\n") != std::string_view::npos)
+    return false;
+  while (!address.empty()) {
+    const std::string_view entry = address.substr(0, address.find(';'));
+    address.remove_prefix(std::min(address.size(), entry.size() + 1));
+    const std::size_t colon = entry.find(':');
+    if (colon == 0 || colon == std::string_view::npos || colon + 1 == entry.size())
+      return false;
+    for (char c : entry.substr(0, colon)) {
+      if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
+        return false;
+    }
+    std::string_view pairs = entry.substr(colon + 1);
+    while (true) {
+      const std::string_view pair = pairs.substr(0, pairs.find(','));
+      const std::size_t equals = pair.find('=');
+      if (equals == 0 || equals == std::string_view::npos || equals + 1 == pair.size())
+        return false;
+      if (pair.size() == pairs.size())
+        break;
+      pairs.remove_prefix(pair.size() + 1);
+    }
+  }
+  return true;
+}
 
 template <typename Number>
 bool ReadWhole(std::string_view text, Number& value, Number low, Number high) {
@@ -123,6 +153,13 @@ const std::map<std::string_view, Setter>& ValueOptions() {
          o.faults.exitDuring = found->second;
          return true;
        }},
+      {"--bus",
+       [](std::string_view v, Options& o) {
+         if (!LooksLikeBusAddress(v))
+           return false;
+         o.bus = std::string(v);
+         return true;
+       }},
       {"--oversized-reply",
        [](std::string_view v, Options& o) {
          return ReadWhole<std::size_t>(v, o.faults.oversizedReply, 1, kMaxOversizedReply);
@@ -187,9 +224,13 @@ ParsedOptions ParseOptions(std::span<const std::string> arguments,
 std::string UsageText(std::string_view program) {
   std::string text = "Usage: " + std::string(program) + " [options]\n";
   text += R"(
-The simulated Velmora engine: owns ZEB2.OLE on the D-Bus session bus, answers CreateCommand,
-LoadCommand, RequestCommand and DestroyCommand on /ZEB2/OLE, and runs a small world behind
-them. It exits when its bus goes away.
+The simulated Velmora engine: owns ZEB2.OLE on the D-Bus session bus (or the bus of --bus),
+answers CreateCommand, LoadCommand, RequestCommand and DestroyCommand on /ZEB2/OLE, and runs
+a small world behind them. It exits when its bus goes away.
+
+Bus:
+  --bus=ADDRESS          serve on the D-Bus bus at ADDRESS, such as unix:path=/tmp/engine.sock
+                         or tcp:host=127.0.0.1,port=4711, instead of the session bus
 
 World:
   --seed=N               seed of the world and of rtar's choices (default 1)

@@ -31,6 +31,7 @@ struct Faults {
 };
 
 struct Options {
+  std::string bus;  // the D-Bus address to serve on; empty for the session bus
   WorldSettings world;
   double rate = 1.0;  // world seconds per wall second; 0 stops the clock
   Faults faults;

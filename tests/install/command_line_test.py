@@ -28,12 +28,17 @@ CASES = [
     (MONITOR, [], {}, 1, "", "neither DISPLAY nor WAYLAND_DISPLAY is set"),
     (MONITOR, [], {"DISPLAY": "nowhere"}, 1, "", "\"nowhere\""),
     (MONITOR, ["-platform", "bogus"], {}, 1, "", "qt6-wayland"),
+    (MONITOR, ["--bus", "/tmp/engine.sock", "-platform", "offscreen"], {}, 1, "",
+     "'/tmp/engine.sock' is not a D-Bus address"),
+    (MONITOR, ["--record", "/nonexistent/samples.csv", "-platform", "offscreen"], {}, 1, "",
+     "/nonexistent/samples.csv"),
     (SIMULATOR, ["--help"], {}, 0, "Usage: velmora-sim [options]", None),
     (SIMULATOR, ["-h"], {}, 0, "--version", None),
     (SIMULATOR, ["--version"], {}, 0, f"velmora-sim {VERSION}\n", None),
     (SIMULATOR, ["-v"], {}, 0, f"velmora-sim {VERSION}\n", None),
     (SIMULATOR, ["--bogus"], {}, 1, "", "\"--bogus\""),
     (SIMULATOR, ["--rate=fast"], {}, 1, "", "--rate"),
+    (SIMULATOR, ["--bus=/tmp/engine.sock"], {}, 1, "", "--bus"),
 ]
 
 

@@ -113,6 +113,12 @@ TEST(OptionsTest, BadInputIsAnErrorThatNamesIt) {
       {{"--delay=600001"}, {}, "--delay"},
       {{"--exit-during=start"}, {}, "--exit-during"},
       {{"--oversized-reply=0"}, {}, "--oversized-reply"},
+      {{"--bus=/tmp/engine.sock"}, {}, "--bus"},
+      {{"--bus", "unix:"}, {}, "--bus"},
+      {{"--bus=unix:path"}, {}, "--bus"},
+      {{"--bus=:path=/a"}, {}, "--bus"},
+      {{"--bus=unix:path=/a;tcp:"}, {}, "--bus"},
+      {{"--bus=unix:path=/a b"}, {}, "--bus"},
       {{}, {{"VELMORA_SIM_RATE", "fast"}}, "VELMORA_SIM_RATE"},
       {{}, {{"VELMORA_SIM_POPULATION", "-3"}}, "VELMORA_SIM_POPULATION"},
   };
@@ -120,6 +126,20 @@ TEST(OptionsTest, BadInputIsAnErrorThatNamesIt) {
     SCOPED_TRACE(c.named);
     const ParsedOptions parsed = Parse(c.arguments, c.environment);
     EXPECT_NE(parsed.error.find(c.named), std::string::npos) << parsed.error;
+  }
+}
+
+TEST(OptionsTest, BusIsTheSessionBusUnlessAnAddressIsGiven) {
+  EXPECT_EQ(Parse({}).options.bus, "");
+  for (const std::string address : {"unix:path=/tmp/engine.sock", "tcp:host=127.0.0.1,port=4711",
+                                    "unix:path=/a;tcp:host=localhost,port=1"}) {
+    SCOPED_TRACE(address);
+    for (const auto& arguments : {std::vector<std::string>{"--bus=" + address},
+                                  std::vector<std::string>{"--bus", address}}) {
+      const ParsedOptions parsed = Parse(arguments);
+      EXPECT_EQ(parsed.error, "");
+      EXPECT_EQ(parsed.options.bus, address);
+    }
   }
 }
 
@@ -155,7 +175,7 @@ TEST(OptionsTest, HelpNamesEveryOption) {
   for (const char* option :
        {"--seed", "--rate", "--population", "--fault-create", "--fault-load", "--fault-request",
         "--fault-destroy", "--time-reply", "--population-reply", "--delay", "--exit-during",
-        "--oversized-reply", "--help", "--version", "VELMORA_SIM_SEED", "VELMORA_SIM_RATE",
+        "--oversized-reply", "--bus", "--help", "--version", "VELMORA_SIM_SEED", "VELMORA_SIM_RATE",
         "VELMORA_SIM_POPULATION"}) {
     SCOPED_TRACE(option);
     EXPECT_NE(usage.find(option), std::string::npos);

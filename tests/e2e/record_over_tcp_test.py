@@ -1,0 +1,132 @@
+#!/usr/bin/python3
+"""End to end: an engine on another bus, and a record of every sample. Inside
+scripts/session.sh --bus, whose session bus has no engine at all, the test starts a second
+dbus-daemon that listens on TCP on 127.0.0.1 with DBUS_COOKIE_SHA1, runs velmora-sim --bus on
+it, and runs the monitor headless (offscreen) with --bus ... --start --record FILE. After a few
+seconds SIGTERM ends the monitor; it must end with status 0 and leave a record whose every row
+is whole: 34 columns, world times increasing, totals equal to the sums of their columns. Last,
+--bus at an address with nothing behind it fails at the first query with the usual boxes.
+
+Usage: record_over_tcp_test.py MONITOR VELMORA_SIM"""
+import csv
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+monitor_path, sim_path = sys.argv[1:3]
+work = tempfile.mkdtemp(prefix="tavrel-record-e2e-")
+children = []
+
+
+def fail(message):
+    print("FAIL: " + message)
+    print("0 passed, 1 failed")
+    stop_all()
+    sys.exit(1)
+
+
+def stop_all():
+    for child in reversed(children):
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+    shutil.rmtree(work, ignore_errors=True)
+
+
+config = os.path.join(work, "tcp-bus.conf")
+with open(config, "w") as f:
+    f.write("""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>tcp:host=127.0.0.1,bind=127.0.0.1,port=0</listen>
+  <auth>DBUS_COOKIE_SHA1</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+""")
+daemon = subprocess.Popen(["dbus-daemon", "--nofork", "--nopidfile", "--print-address",
+                           f"--config-file={config}"], stdout=subprocess.PIPE, text=True)
+children.append(daemon)
+address = daemon.stdout.readline().strip()
+if not address.startswith("tcp:"):
+    fail(f"the TCP bus did not start: {address!r}")
+
+sim = subprocess.Popen([sim_path, "--bus", address, "--rate=20", "--seed=7"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+children.append(sim)
+deadline = time.monotonic() + 10
+while True:
+    owner = subprocess.run(["gdbus", "call", "--address", address, "--dest",
+                            "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+                            "--method", "org.freedesktop.DBus.NameHasOwner", "ZEB2.OLE"],
+                           capture_output=True, text=True).stdout
+    if "true" in owner:
+        break
+    if time.monotonic() > deadline or sim.poll() is not None:
+        fail("velmora-sim did not take ZEB2.OLE on the TCP bus")
+    time.sleep(0.05)
+
+record = os.path.join(work, "samples.csv")
+env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+monitor = subprocess.Popen([monitor_path, "--bus", address, "--start", "--record", record],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                           env=env)
+children.append(monitor)
+time.sleep(4)
+if monitor.poll() is not None:
+    fail(f"the monitor ended early with {monitor.returncode}: {monitor.stderr.read()}")
+monitor.send_signal(signal.SIGTERM)
+try:
+    status = monitor.wait(15)
+except subprocess.TimeoutExpired:
+    fail("the monitor did not end on SIGTERM")
+if status != 0:
+    fail(f"the monitor ended with {status} on SIGTERM: {monitor.stderr.read()}")
+
+with open(record, newline="") as f:
+    text = f.read()
+if not text.endswith("\r\n"):
+    fail("the record does not end with a whole row")
+rows = list(csv.reader(text.splitlines()))
+header, samples = rows[0], rows[1:]
+if len(header) != 34 or header[0] != "world_time" or header[-1] != "total_speed":
+    fail(f"header {header}")
+if len(samples) < 5:
+    fail(f"only {len(samples)} samples in 4 s of a world at rate 20")
+times = []
+for number, row in enumerate(samples, 1):
+    if len(row) != 34:
+        fail(f"row {number} has {len(row)} columns")
+    times.append(int(row[0]))
+    for column in range(3):
+        cells = [row[1 + 3 * individual + column] for individual in range(10)]
+        if row[31 + column] == "":  # an empty population: no readings, no totals
+            if any(cells):
+                fail(f"row {number}: an empty total over {cells}")
+            continue
+        total = sum(float(cell) for cell in cells if cell.strip() != "")
+        if float(row[31 + column]) != total:
+            fail(f"row {number}: total {row[31 + column]} is not the sum of {cells}")
+if any(later <= earlier for earlier, later in zip(times, times[1:])):
+    fail(f"world times do not increase: {times}")
+
+# An address with nothing behind it fails at the first engine query, with the usual boxes.
+nowhere = subprocess.run([monitor_path, "--bus", f"unix:path={work}/no-bus", "--start"],
+                         capture_output=True, text=True, env=env, timeout=30)
+boxes = [line for line in nowhere.stderr.splitlines() if line.startswith("TavrelMonitor: ")]
+if nowhere.returncode != 1 or len(boxes) != 2 or \
+        boxes[0] != "TavrelMonitor: Could not construct interface to Velmora." or \
+        not boxes[1].startswith("TavrelMonitor: Run-time error '429': "):
+    fail(f"a bus with nothing behind it: status {nowhere.returncode}, boxes {boxes}")
+
+stop_all()
+print(f"PASS: {len(samples)} samples over TCP, world times {times[0]} to {times[-1]}")
+print("1 passed, 0 failed")
