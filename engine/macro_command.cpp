@@ -8,6 +8,7 @@
 #include "platform/message_box.h"
 #include "platform/value_conversion.h"
 
+namespace engine {
 namespace {
 
 constexpr char kConstructFailed[] = "Could not construct interface to Velmora.";
@@ -68,17 +69,13 @@ std::size_t ByteOffsetOf(const std::string& text, int position) {
 
 }  // namespace
 
-namespace engine {
-
 void ShowNextDestroyFailure() {
   destroyFailureShown = false;
 }
 
-}  // namespace engine
-
 CMacro::CMacro() {
   Reported(kConstructFailed, [this] {
-    mEngine = std::make_unique<engine::VelmoraServer>();
+    mEngine = std::make_unique<VelmoraServer>();
     mHandle = platform::ToInt32(mEngine->CreateCommand(1));
     if (mHandle == 0)
       throw core::Error(core::kEngineNoHandle, "The engine gave no command handle");
@@ -137,3 +134,5 @@ std::string CMacro::NextInResult() {
   mNextPos = next;
   return field;
 }
+
+}  // namespace engine

@@ -6,6 +6,8 @@
 
 #include "engine/velmora_server.h"
 
+namespace engine {
+
 // One command of the engine's macro language. Construction connects to the engine's
 // automation server and obtains a command handle; destruction frees the handle and releases
 // the server. Each failure in dealing with the engine is shown at once in a stop message box
@@ -41,10 +43,8 @@ class CMacro {
   std::string mCmd;
   std::string mResult;
   std::int16_t mNextPos = 0;  // 1-based character position in mResult
-  std::unique_ptr<engine::VelmoraServer> mEngine;
+  std::unique_ptr<VelmoraServer> mEngine;
 };
-
-namespace engine {
 
 // An engine that cannot free handles fails at every query, ten times a second: the first
 // failing DestroyCommand after this call shows its box, later ones only go to standard error.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graph/colour.h"
+#include "core/colour.h"
 
 namespace graph {
 
@@ -19,11 +19,11 @@ class DrawingSurface {
   // Fills the whole surface with its background colour. The current point is kept.
   virtual void Clear() = 0;
   // A solid line one pixel wide from (x1, y1) to (x2, y2). The current point is kept.
-  virtual void Line(float x1, float y1, float x2, float y2, Colour colour) = 0;
+  virtual void Line(float x1, float y1, float x2, float y2, core::Colour colour) = 0;
   // Sets the current point without drawing.
   virtual void MoveTo(float x, float y) = 0;
   // A line like Line() from the current point to (x, y), which then becomes the current point.
-  virtual void LineTo(float x, float y, Colour colour) = 0;
+  virtual void LineTo(float x, float y, core::Colour colour) = 0;
 };
 
 }  // namespace graph

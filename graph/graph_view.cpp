@@ -1,7 +1,6 @@
 #include "graph/graph_view.h"
 
 #include <cmath>
-#include <utility>
 
 #include "core/error.h"
 #include "graph/drawing_surface.h"
@@ -23,8 +22,8 @@ void CheckArguments(int scale, int series) {
 
 }  // namespace
 
-GraphView::GraphView(const SampleHistory& history, DrawingSurface& surface, CaptionSink caption)
-    : history_(history), surface_(surface), caption_(std::move(caption)) {}
+GraphView::GraphView(const SampleHistory& history, DrawingSurface& surface)
+    : history_(history), surface_(surface) {}
 
 void GraphView::InitPlotArea() {
   plotWidth_ = surface_.Width() - kMargin;
@@ -32,7 +31,8 @@ void GraphView::InitPlotArea() {
   gridStepX_ = plotWidth_ / kGridCells;
   gridStepY_ = plotHeight_ / kGridCells;
   gridDivisions_ = kSteps / kGridCells;
-  gridColour_ = kGrey;
+  gridColour_ = core::kGrey;
+  stepX_ = plotWidth_ / kSteps;
 }
 
 float GraphView::ScrollOffset() const {
@@ -95,7 +95,7 @@ void GraphView::PlotAll() {
 void GraphView::PlotSeries(int scale, int series) {
   CheckArguments(scale, series);
   const std::array<double, kSlotCount>& points = points_[series];
-  const Colour colour = history_.Series(series).Colour;
+  const core::Colour colour = history_.Series(series).Colour;
   surface_.MoveTo(0, static_cast<float>(points[0]));
   const std::int32_t last = history_.RingLast(scale);
   for (std::int32_t i = 1; i <= last; ++i)
@@ -108,15 +108,7 @@ void GraphView::Form_Paint() {
 }
 
 void GraphView::ToggleScale_Click() {
-  if (scaleIndex_ == 0) {
-    scaleIndex_ = 1;
-    if (caption_)
-      caption_(kLongScaleCaption);
-  } else {
-    scaleIndex_ = 0;
-    if (caption_)
-      caption_(kShortScaleCaption);
-  }
+  scaleIndex_ = scaleIndex_ == 0 ? 1 : 0;
   DrawBackground();
   RedrawGraph();
 }

@@ -1,39 +1,34 @@
 #pragma once
 
 #include <array>
-#include <functional>
-#include <string_view>
 
-#include "graph/colour.h"
+#include "core/colour.h"
 #include "graph/sample_history.h"
 
 namespace graph {
 
 class DrawingSurface;
 
-// Captions of the time-axis label for the short and the long scale.
-inline constexpr std::string_view kShortScaleCaption = "Time (100 seconds)";
-inline constexpr std::string_view kLongScaleCaption = "Time (1000 seconds)";
-
 // The line graph of a SampleHistory on a DrawingSurface: a grey grid of ten by ten cells and
-// the three series over it, age first and speed last, on the scale that is shown. The oldest
+// the series over it, in series order, on the scale that is shown (ScaleIndex: 0 short, 1
+// long; the window words the time axis after it). The oldest
 // sample of the shown ring is at the left edge; once the ring is full every new sample moves
 // the lines one step left, and the vertical grid lines move with them.
 //
-// Geometry is single precision and laid out once by InitPlotArea (StepX by InitSeries); the
-// y coordinates in Points are doubles, and every coordinate reaches the surface as a float.
-// The view only reads the history, and keeps no picture of its own: each drawing call draws
-// again from the stored samples.
+// Geometry is single precision and laid out once by InitPlotArea; the y coordinates in Points are
+// doubles, and every coordinate reaches the surface as a float. The view only reads the history,
+// and keeps no picture of its own: each drawing call draws again from the stored samples.
 class GraphView {
  public:
-  // Receives the new caption of the time-axis label.
-  using CaptionSink = std::function<void(std::string_view caption)>;
-
   // The history and the surface must outlive the view.
-  GraphView(const SampleHistory& history, DrawingSurface& surface, CaptionSink caption);
+  GraphView(const SampleHistory& history, DrawingSurface& surface);
 
-  // Lays out the plot area from the surface's size: 100 twips less than it in each direction.
+  // Lays out the plot area from the surface's size: 100 twips less than it in each direction,
+  // ten grid cells each way, and StepX so that a full ring's samples span the plot's width.
   void InitPlotArea();
+
+  // Shows the short scale, as after load; draws nothing.
+  void ShowShortScale() { scaleIndex_ = 0; }
 
   // Clears the surface and draws the grid of the shown scale, shifted left by ScrollOffset():
   // the vertical lines from the left end -ScrollOffset() while they are no further right than
@@ -42,7 +37,7 @@ class GraphView {
   // view not laid out yet) draws no lines in that direction.
   void DrawBackground();
 
-  // Rebuilds Points for the shown scale and draws the three lines. The background is drawn
+  // Rebuilds Points for the shown scale and draws the lines. The background is drawn
   // again first only when the shown ring is full; while it fills, the lines are drawn over
   // the earlier ones, which they extend by one segment.
   void RedrawGraph();
@@ -53,7 +48,7 @@ class GraphView {
   // or series out of range throws an invalid-argument error.
   void BuildPoints(int scale, int series);
 
-  // Draws the three series on the shown scale, in series order.
+  // Draws every series on the shown scale, in series order.
   void PlotAll();
 
   // Draws Points of `series` as a polyline from (0, Points[series][0]), one segment per
@@ -64,8 +59,7 @@ class GraphView {
   // The window's paint: the background, then the graph.
   void Form_Paint();
 
-  // Switches between the short and the long scale, hands the matching caption to the label
-  // and draws the graph of the newly shown scale.
+  // Switches between the short and the long scale and draws the graph of the newly shown one.
   void ToggleScale_Click();
 
   // How far the grid is shifted left, so that it moves with the lines of a full ring:
@@ -81,15 +75,11 @@ class GraphView {
   float GridStepX() const { return gridStepX_; }
   float GridStepY() const { return gridStepY_; }
   float GridDivisions() const { return gridDivisions_; }
-  Colour GridColour() const { return gridColour_; }
+  core::Colour GridColour() const { return gridColour_; }
 
  private:
-  // The history lays out StepX and chooses the scale shown after load.
-  friend void SampleHistory::InitSeries(GraphView& view);
-
   const SampleHistory& history_;
   DrawingSurface& surface_;
-  CaptionSink caption_;
 
   std::array<std::array<double, kSlotCount>, kSeriesCount> points_{};
   int scaleIndex_ = 0;
@@ -99,7 +89,7 @@ class GraphView {
   float gridStepX_ = 0;
   float gridStepY_ = 0;
   float gridDivisions_ = 0;
-  Colour gridColour_ = kBlack;
+  core::Colour gridColour_ = core::kBlack;
 };
 
 }  // namespace graph

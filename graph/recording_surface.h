@@ -19,7 +19,7 @@ class RecordingSurface : public DrawingSurface {
     float y1 = 0;
     float x2 = 0;
     float y2 = 0;
-    Colour colour = kBlack;
+    core::Colour colour = core::kBlack;
   };
 
   // The default size is that of the window's picture area.
@@ -30,7 +30,7 @@ class RecordingSurface : public DrawingSurface {
   float Height() const override { return height_; }
 
   void Clear() override { operations.push_back({Kind::kClear}); }
-  void Line(float x1, float y1, float x2, float y2, Colour colour) override {
+  void Line(float x1, float y1, float x2, float y2, core::Colour colour) override {
     operations.push_back({Kind::kLine, x1, y1, x2, y2, colour});
   }
   void MoveTo(float x, float y) override {
@@ -38,7 +38,7 @@ class RecordingSurface : public DrawingSurface {
     currentX_ = x;
     currentY_ = y;
   }
-  void LineTo(float x, float y, Colour colour) override {
+  void LineTo(float x, float y, core::Colour colour) override {
     operations.push_back({Kind::kLineTo, currentX_, currentY_, x, y, colour});
     currentX_ = x;
     currentY_ = y;

@@ -7,19 +7,6 @@ namespace graph {
 
 namespace {
 
-struct SeriesDescription {
-  double maxValue;
-  Colour colour;
-};
-
-// Age, energy, speed: the maxima of one individual and the line colours, as the legend names
-// them.
-constexpr std::array<SeriesDescription, kSeriesCount> kDescriptions = {{
-    {200.0, kGreen},
-    {10000.0, kRed},
-    {10.0, kYellow},
-}};
-
 // Individuals counted in a full-height total: the rows of the population table.
 constexpr double kIndividuals = 10;
 
@@ -27,14 +14,13 @@ constexpr double kIndividuals = 10;
 
 void SampleHistory::InitSeries(GraphView& view) {
   for (int i = 0; i < kSeriesCount; ++i)
-    series_[i].MaxValue = kDescriptions[i].maxValue;
+    series_[i].MaxValue = sampling::kSeries[i].maxValue;
   for (int i = 0; i < kSeriesCount; ++i)
-    series_[i].Colour = kDescriptions[i].colour;
+    series_[i].Colour = sampling::kSeries[i].colour;
   for (SeriesRecord& record : series_)
     record.UnitHeight = static_cast<double>(view.PlotHeight()) / (record.MaxValue * kIndividuals);
   EmptyRings();
-  view.scaleIndex_ = 0;
-  view.stepX_ = view.PlotWidth() / kLastSlot;  // a full ring spans the plot's width
+  view.ShowShortScale();
 }
 
 void SampleHistory::EmptyRings() {

@@ -3,14 +3,15 @@
 #include <array>
 #include <cstdint>
 
-#include "graph/colour.h"
+#include "core/colour.h"
 #include "sampling/cell_value.h"
+#include "sampling/series.h"
 
 namespace graph {
 
 class GraphView;
 
-inline constexpr int kSeriesCount = 3;  // 0 age, 1 energy, 2 speed
+using sampling::kSeriesCount;           // one per sampling::kSeries, in its order
 inline constexpr int kScaleCount = 2;   // 0 short (every sample), 1 long (about every tenth)
 inline constexpr int kSlotCount = 101;  // slots 0 to kLastSlot of each ring
 inline constexpr int kLastSlot = kSlotCount - 1;
@@ -23,14 +24,14 @@ struct SeriesRecord {
   double MaxValue = 0;
   // Vertical plot units per unit of a total: PlotHeight / (MaxValue * 10).
   double UnitHeight = 0;
-  graph::Colour Colour = kBlack;
+  core::Colour Colour = core::kBlack;
 };
 
-// The three column totals of one sample (age, energy, speed).
-using SampleTotals = std::array<CellValue, kSeriesCount>;
+// The column totals of one sample, one per series.
+using SampleTotals = std::array<sampling::CellValue, kSeriesCount>;
 
-// The histories of the three totals on the two time scales. Each scale has one pair of ring
-// indices, shared by the three series: every push writes the same slot of all three.
+// The histories of the totals on the two time scales. Each scale has one pair of ring indices,
+// shared by the series: every push writes the same slot of all of them.
 //
 // Ring indices of a scale, always within these ranges:
 //   RingLast   -1 (empty) to 100 (full); the ring holds RingLast + 1 samples.
@@ -47,9 +48,9 @@ class SampleHistory {
   std::int32_t RingStart(int scale) const { return ringStart_.at(scale); }
   std::int32_t RingLast(int scale) const { return ringLast_.at(scale); }
 
-  // Sets the maxima, colours and vertical scales of the series from the view's plot size,
-  // empties both rings, shows the short scale and sets the view's StepX. The view's plot area
-  // must have been laid out first (GraphView::InitPlotArea).
+  // Sets the maxima, colours and vertical scales of the series (from sampling::kSeries and the
+  // view's plot height), empties both rings and has the view show the short scale. The view's
+  // plot area must have been laid out first (GraphView::InitPlotArea).
   void InitSeries(GraphView& view);
 
   // Empties both rings; the samples stay in their slots.

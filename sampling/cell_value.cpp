@@ -7,6 +7,8 @@
 #include "core/number_text.h"
 #include "core/rounding.h"
 
+namespace sampling {
+
 namespace {
 
 // Double arithmetic that leaves the range of a double is an overflow, as in the runtime.
@@ -65,3 +67,5 @@ CellValue operator+(const CellValue& a, const CellValue& b) {
 CellValue operator-(const CellValue& a, const CellValue& b) {
   return Checked(a.ArithmeticValue() - b.ArithmeticValue());
 }
+
+}  // namespace sampling

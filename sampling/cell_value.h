@@ -4,6 +4,8 @@
 #include <string>
 #include <variant>
 
+namespace sampling {
+
 // The loosely typed value of a table cell: empty, a text, or a number (a double).
 //
 //   rule                      empty        text                       number
@@ -39,3 +41,5 @@ class CellValue {
 // Addition and subtraction give a number; a text side is read as a number first.
 CellValue operator+(const CellValue& a, const CellValue& b);
 CellValue operator-(const CellValue& a, const CellValue& b);
+
+}  // namespace sampling

@@ -20,11 +20,15 @@ void PollCycle::Start_Click() {
     steps_.EmptyRings();
     steps_.DrawBackground();
     timer1_.SetInterval(kPollInterval);
-    steps_.SetStartCaption(kStopCaption);
+    steps_.ShowRunning(true);
   } else {
     timer1_.SetInterval(0);
-    steps_.SetStartCaption(kStartCaption);
+    steps_.ShowRunning(false);
   }
+}
+
+bool PollCycle::Running() const {
+  return timer1_.Interval() != 0;
 }
 
 void PollCycle::Timer1_Timer() {
@@ -44,7 +48,7 @@ void PollCycle::Timer1_Timer() {
 }
 
 void PollCycle::ReadWorldTime() {
-  CMacro macro;
+  engine::CMacro macro;
   macro.Cmd(kTimeScript);
   macro.Execute();
   worldTime_ = core::RoundToInt32(core::ReadNumber(macro.Result()));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 namespace platform {
 class IntervalTimer;
@@ -12,8 +11,6 @@ namespace sampling {
 // The time script: its reply is the world time as the decimal text of one integer.
 inline constexpr char kTimeScript[] = "rtar 2 1 66,dde: putv ov00";
 inline constexpr std::int32_t kPollInterval = 100;  // milliseconds between world-time reads
-inline constexpr char kStartCaption[] = "Start";    // the Start button while stopped
-inline constexpr char kStopCaption[] = "Stop";      // and while running
 
 // What a start and a sample do beyond the poll cycle itself; the window implements it.
 class SampleSteps {
@@ -28,8 +25,8 @@ class SampleSteps {
   virtual void ShowReadings() = 0;
   virtual void StoreSample() = 0;
   virtual void RedrawGraph() = 0;
-  // The caption of the Start button.
-  virtual void SetStartCaption(std::string_view caption) = 0;
+  // Monitoring has just been switched on (true) or off: the window words its Start button.
+  virtual void ShowRunning(bool running) = 0;
 };
 
 // Start/Stop and the timer tick. The interval of Timer1 is the only record of whether
@@ -41,7 +38,8 @@ class PollCycle {
   PollCycle(platform::IntervalTimer& timer1, SampleSteps& steps);
 
   // Stopped (interval exactly 0): NextSampleTime = -1, rings emptied, background drawn,
-  // interval kPollInterval, caption "Stop". Running: interval 0, caption "Start", nothing else.
+  // interval kPollInterval, then ShowRunning(true). Running: interval 0, then
+  // ShowRunning(false), nothing else.
   void Start_Click();
   // While running: reads the world time; when a sample is due (WorldTime >= NextSampleTime,
   // or NextSampleTime negative) runs the four sample steps and then sets NextSampleTime to
@@ -49,6 +47,9 @@ class PollCycle {
   // NextSampleTime as it was. A tick at interval 0 (one already under way at a stop) does
   // nothing at all.
   void Timer1_Timer();
+
+  // Whether monitoring is on: the interval of Timer1 is not 0.
+  bool Running() const;
 
   // The world time read by the latest successful tick; 0 before the first.
   std::int32_t WorldTime() const { return worldTime_; }

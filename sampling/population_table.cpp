@@ -6,6 +6,16 @@
 
 namespace sampling {
 
+const std::string& PopulationScript() {
+  static const std::string script = [] {
+    std::string text = "enum 2 20 24";  // every individual of the population's classifier
+    for (const SeriesInfo& series : kSeries)
+      text.append(",dde: putv ").append(series.variable);
+    return text + ",next";
+  }();
+  return script;
+}
+
 void ComputeAges(ReadingsTable& readings, std::int32_t worldTime) {
   const CellValue now = CellValue::Number(worldTime);
   for (auto& row : readings) {
@@ -31,8 +41,8 @@ void ComputeTotals(const ReadingsTable& readings, bool haveReadings, TotalsRow& 
 void PopulationTable::ReadPopulation(std::int32_t worldTime) {
   HaveReadings = false;
   // The command object lives to the end of the read, and is released on every way out.
-  CMacro macro;
-  macro.Cmd(kPopulationScript);
+  engine::CMacro macro;
+  macro.Cmd(PopulationScript());
   macro.Execute();
   const std::string& reply = macro.Result();
   if (!reply.empty())

@@ -2,18 +2,21 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "sampling/cell_value.h"
+#include "sampling/series.h"
 
 namespace sampling {
 
-// The population script: for every individual in turn its time of birth, energy and speed.
-inline constexpr char kPopulationScript[] =
-    "enum 2 20 24,dde: putv ov12,dde: putv ov00,dde: putv ov50,next";
+// The population script: for every individual in turn the variable of each series, in column
+// order (its time of birth, energy and speed): "enum 2 20 24,dde: putv ov12,dde: putv
+// ov00,dde: putv ov50,next".
+const std::string& PopulationScript();
 
-inline constexpr int kReadingRows = 10;    // individuals kept from a reply
-inline constexpr int kReadingColumns = 3;  // age, energy, speed
+inline constexpr int kReadingRows = 10;               // individuals kept from a reply
+inline constexpr int kReadingColumns = kSeriesCount;  // one per series
 
 // Readings[row][column]: one row per individual in reply order; columns age, energy, speed.
 using ReadingsTable = std::array<std::array<CellValue, kReadingColumns>, kReadingRows>;

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -12,7 +11,6 @@ namespace sampling {
 namespace {
 
 constexpr std::string_view kRowEnd = "\r\n";
-constexpr std::array<std::string_view, kReadingColumns> kColumnNames = {"age", "energy", "speed"};
 
 std::string SystemError(int number) {
   return std::strerror(number);
@@ -23,11 +21,11 @@ std::string SystemError(int number) {
 std::string RecordHeader() {
   std::string header = "world_time";
   for (int row = 1; row <= kReadingRows; ++row) {
-    for (std::string_view name : kColumnNames)
-      header.append(",").append(name).append("_").append(std::to_string(row));
+    for (const SeriesInfo& series : kSeries)
+      header.append(",").append(series.name).append("_").append(std::to_string(row));
   }
-  for (std::string_view name : kColumnNames)
-    header.append(",total_").append(name);
+  for (const SeriesInfo& series : kSeries)
+    header.append(",total_").append(series.name);
   header.append(kRowEnd);
   return header;
 }

@@ -10,12 +10,14 @@
 #include <string>
 
 #include "platform/dbus_automation.h"
+#include "platform/display_check.h"
+#include "platform/platform_choice.h"
 #include "platform/qt_message_box.h"
 #include "platform/quit_on_signal.h"
 #include "window/command_line.h"
-#include "window/display_check.h"
 #include "window/main_window.h"
-#include "window/platform_choice.h"
+
+namespace window {
 
 namespace {
 
@@ -45,8 +47,8 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
   if (command.action != window::CommandLine::Action::kRun)
     return Answer(command);
 
-  PreferX11WhereAvailable();
-  const QString noDisplay = window::NoDisplayReason(command.platform, command.display);
+  platform::PreferX11WhereAvailable();
+  const QString noDisplay = platform::NoDisplayReason(command.platform, command.display);
   if (!noDisplay.isEmpty()) {
     std::fprintf(stderr, "tavrel-monitor: %s\n", qPrintable(noDisplay));
     return 1;
@@ -60,7 +62,7 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
       return 1;
     }
   }
-  std::optional<window::FatalStartGuard> fatalStart(std::in_place);
+  std::optional<platform::FatalStartGuard> fatalStart(std::in_place);
   QApplication app(argc, argv);
   fatalStart.reset();
   QApplication::setDesktopFileName(QStringLiteral(TAVREL_APP_ID));
@@ -82,3 +84,5 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
   platform::InstallMessageBox(nullptr);
   return status;
 }
+
+}  // namespace window

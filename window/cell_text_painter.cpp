@@ -7,6 +7,8 @@
 #include <QString>
 #include <cmath>
 
+namespace window {
+
 namespace {
 
 constexpr qsizetype kKeptLayouts = 512;
@@ -129,3 +131,5 @@ CellTextPainter::Glyphs& CellTextPainter::GlyphsFor(const QFont& font, const QCo
     glyphs.advances[code] = metrics.horizontalAdvance(QChar(code));
   return glyphs;
 }
+
+}  // namespace window

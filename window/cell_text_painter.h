@@ -10,6 +10,8 @@ class QPainter;
 class QRect;
 class QString;
 
+namespace window {
+
 // The text a cell shows for `text`: each control character (C0, DEL, C1) and each line or
 // paragraph separator stands as a visible symbol (U+2400 to U+2421, U+2424), so that a tab or a
 // line break in an engine's field can neither move the rest of the text out of the cell nor
@@ -52,3 +54,5 @@ class CellTextPainter {
   QFont layoutFont_;
   QHash<QString, QStaticText> layouts_;
 };
+
+}  // namespace window

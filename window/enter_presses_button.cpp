@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 
+namespace window {
+
 namespace {
 
 class EnterPress final : public QObject {
@@ -35,3 +37,5 @@ class EnterPress final : public QObject {
 void PressOnEnter(QAbstractButton& button) {
   new EnterPress(button);
 }
+
+}  // namespace window

@@ -10,6 +10,8 @@
 #include "window/cell_text_painter.h"
 #include "window/flex_grid_widget.h"
 
+namespace window {
+
 namespace {
 
 constexpr int kCellCount = kGridRows * kGridColumns;
@@ -189,7 +191,8 @@ class GridAccessible final : public QAccessibleWidget, public QAccessibleTableIn
 };
 
 QAccessibleInterface* GridFactory(const QString& className, QObject* object) {
-  if (className == QLatin1String("FlexGridWidget") && object != nullptr && object->isWidgetType())
+  if (className == QLatin1String(FlexGridWidget::staticMetaObject.className()) &&
+      object != nullptr && object->isWidgetType())
     return new GridAccessible(static_cast<FlexGridWidget*>(object));
   return nullptr;
 }
@@ -237,3 +240,5 @@ void AnnounceFocusedCell(FlexGridWidget& grid) {
       },
       Qt::QueuedConnection);
 }
+
+}  // namespace window

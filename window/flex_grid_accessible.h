@@ -1,5 +1,7 @@
 #pragma once
 
+namespace window {
+
 class FlexGridWidget;
 
 // The grid as assistive tools see it (AT-SPI through Qt's bridge): a table of 12 rows by 3
@@ -18,3 +20,5 @@ void InstallFlexGridAccessible();
 void AnnounceCellText(FlexGridWidget& grid, int row, int column);
 void AnnounceChosenCell(FlexGridWidget& grid, int oldRow, int oldColumn);
 void AnnounceFocusedCell(FlexGridWidget& grid);
+
+}  // namespace window

@@ -10,6 +10,8 @@
 #include "window/flex_grid_accessible.h"
 #include "window/twips.h"
 
+namespace window {
+
 namespace {
 
 constexpr int kRowHeightTwips = 240;  // the grid's standard row height
@@ -163,3 +165,5 @@ void FlexGridWidget::focusOutEvent(QFocusEvent* event) {
   update(CellRect(currentRow_, currentColumn_));
   QFrame::focusOutEvent(event);
 }
+
+}  // namespace window

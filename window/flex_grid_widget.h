@@ -7,6 +7,8 @@
 #include "window/cell_text_painter.h"
 #include "window/readings_grid.h"
 
+namespace window {
+
 // MSFlexGrid1: 13 rows by 3 columns in a sunken frame, drawn by the widget itself. Row 0 is
 // the heading row, drawn as header sections in the button colours with black lines; rows 1 to
 // 12 are ordinary cells on the window background with light grey lines between them; the area
@@ -50,3 +52,5 @@ class FlexGridWidget final : public QFrame, public FlexGrid {
   int currentColumn_ = 0;
   CellTextPainter text_;
 };
+
+}  // namespace window

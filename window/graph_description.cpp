@@ -1,10 +1,6 @@
 #include "window/graph_description.h"
 
-namespace {
-
-constexpr std::string_view kSeriesNames[graph::kSeriesCount] = {"age", "energy", "speed"};
-
-}  // namespace
+namespace window {
 
 std::string GraphDescription(const graph::SampleHistory& history, int scale,
                              std::string_view scaleCaption) {
@@ -20,9 +16,11 @@ std::string GraphDescription(const graph::SampleHistory& history, int scale,
   for (int series = 0; series < graph::kSeriesCount; ++series) {
     if (series > 0)
       text += ", ";
-    text += kSeriesNames[series];
+    text += sampling::kSeries[series].name;
     text += ' ';
     text += std::to_string(history.Series(series).Samples[scale][slot]);
   }
   return text;
 }
+
+}  // namespace window

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QAbstractNativeEventFilter>
 #include <QObject>
-#include <cstdint>
 #include <functional>
-
-#include "window/keep_on_top_support.h"
 
 class QCheckBox;
 class QWidget;
+
+namespace window {
 
 // The "Keep on top" check box as the window system lets it be. Where the window cannot be kept
 // on top (no X11, no window manager, or one without _NET_WM_STATE_ABOVE), the box is disabled
@@ -21,23 +19,18 @@ class QWidget;
 // counts as checked, so it follows only a change to ordinary stacking.
 //
 // Made as a child of the box; the box and the window must outlive it, which they do.
-class KeepOnTopBox final : public QObject, public QAbstractNativeEventFilter {
+class KeepOnTopBox final : public QObject {
  public:
   KeepOnTopBox(QCheckBox& box, QWidget& window, std::function<void()> changed);
-  ~KeepOnTopBox() override;
-
-  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
-  // Reads the window's state and sets the box to it, when the window manager changed it.
-  void FollowWindowManager();
+  // Sets the box to the window manager's above state, when the window manager changed it.
+  void FollowWindowManager(bool above);
 
   QCheckBox& box_;
-  QWidget& window_;
   std::function<void()> changed_;
-  std::uint32_t stateAtom_ = 0;
-  std::uint32_t aboveAtom_ = 0;
   bool wmAbove_ = false;  // the window manager's above state, as last read
   bool following_ = false;
-  bool followPending_ = false;
 };
+
+}  // namespace window

@@ -1,5 +1,5 @@
 #include "window/application.h"
 
 int main(int argc, char** argv) {
-  return RunTavrelMonitor(argc, argv);
+  return window::RunTavrelMonitor(argc, argv);
 }

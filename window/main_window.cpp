@@ -15,23 +15,31 @@
 #include <exception>
 
 #include "core/error.h"
+#include "platform/keep_on_top.h"
 #include "platform/message_box.h"
+#include "platform/module1.h"
 #include "platform/qt_interval_timer.h"
 #include "window/accessible_roles.h"
 #include "window/enter_presses_button.h"
 #include "window/flex_grid_widget.h"
 #include "window/graph_description.h"
-#include "window/keep_on_top.h"
 #include "window/keep_on_top_box.h"
-#include "window/module1.h"
 #include "window/picture_box.h"
 #include "window/readings_grid.h"
 #include "window/twips.h"
+
+namespace window {
 
 namespace {
 
 constexpr int kClientWidth = 3015;  // twips
 constexpr int kClientHeight = 7470;
+
+// The words of the window: the Start button while stopped and while running, and the time
+// axis for each scale, short first.
+constexpr char kStartCaption[] = "Start";
+constexpr char kStopCaption[] = "Stop";
+constexpr const char* kScaleCaptions[] = {"Time (100 seconds)", "Time (1000 seconds)"};
 
 // Places a control at a position and size given in twips, relative to its container.
 template <typename Control>
@@ -50,21 +58,27 @@ QPushButton* MakeButton(QWidget* parent, const char* caption, int left, int top,
   return Place(button, left, top, width, height);
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* caption, int left, int top, int width, int height) {
-  auto* label = new QLabel(QString::fromLatin1(caption), parent);
+QLabel* MakeLabel(QWidget* parent, std::string_view caption, int left, int top, int width,
+                  int height) {
+  auto* label =
+      new QLabel(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())), parent);
   label->setTextFormat(Qt::PlainText);
   label->setFocusPolicy(Qt::NoFocus);
   return Place(label, left, top, width, height);
 }
 
-// A legend line: horizontal, one pixel wide, from (x1, y) to (x2, y) in twips. `name` tells
-// assistive tools which series it stands for.
-QWidget* MakeLine(QWidget* parent, int x1, int x2, int y, QColor colour, const char* name) {
+// A legend line of `series`: horizontal, one pixel wide, from (x1, y) to (x2, y) in twips, in
+// the series' colour, named for assistive tools after its colour and series.
+QWidget* MakeLine(QWidget* parent, int x1, int x2, int y, const sampling::SeriesInfo& series) {
   auto* line = new QWidget(parent);
-  line->setAccessibleName(QString::fromLatin1(name));
+  line->setAccessibleName(QString::fromUtf8(series.colourName.data(), series.colourName.size()) +
+                          QStringLiteral(" line: total ") +
+                          QString::fromUtf8(series.name.data(), series.name.size()));
   line->setAutoFillBackground(true);
   QPalette palette = line->palette();
-  palette.setColor(QPalette::Window, colour);
+  palette.setColor(QPalette::Window,
+                   QColor(core::RedOf(series.colour), core::GreenOf(series.colour),
+                          core::BlueOf(series.colour)));
   line->setPalette(palette);
   line->setGeometry(TwipsToLogical(x1), TwipsToLogical(y), TwipsToLogical(x2 - x1) + 1, 1);
   return line;
@@ -118,22 +132,20 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
       ToggleScale(MakeButton(this, "Toggle scale", 120, 5280, 1095, 375)),
       Picture1(Place(new PictureBox(this), 120, 3480, 2775, 1695)),
       Check1(Place(new QCheckBox(QStringLiteral("Keep on top"), this), 240, 6960, 1215, 255)),
-      Start(MakeButton(this, "Start", 1680, 6960, 1095, 375)),
+      Start(MakeButton(this, kStartCaption, 1680, 6960, 1095, 375)),
       Timer1(*timer_),
       MSFlexGrid1(Place(new FlexGridWidget(this), 120, 120, 2775, 3225)),
       Frame1(Place(new QGroupBox(QStringLiteral("Key"), this), 120, 5760, 2775, 1095)),
-      Line1(MakeLine(Frame1, 120, 360, 360, QColor(0, 255, 0), "Green line: total age")),
-      Line2(MakeLine(Frame1, 120, 360, 600, QColor(255, 0, 0), "Red line: total energy")),
-      Line3(MakeLine(Frame1, 120, 360, 840, QColor(255, 255, 0), "Yellow line: total speed")),
-      Label3(MakeLabel(Frame1, "Total Energy (Max 100000)", 480, 480, 2055, 255)),
-      Label4(MakeLabel(Frame1, "TotalSpeed (Max 100)", 480, 720, 1935, 255)),
-      Label2(MakeLabel(Frame1, "Total Age (Max 2000)", 480, 240, 1695, 255)),
-      Label1(MakeLabel(this, "Time (100 seconds)", 1440, 5280, 1575, 255)),
+      Line1(MakeLine(Frame1, 120, 360, 360, sampling::kSeries[0])),
+      Line2(MakeLine(Frame1, 120, 360, 600, sampling::kSeries[1])),
+      Line3(MakeLine(Frame1, 120, 360, 840, sampling::kSeries[2])),
+      Label3(MakeLabel(Frame1, sampling::kSeries[1].legend, 480, 480, 2055, 255)),
+      Label4(MakeLabel(Frame1, sampling::kSeries[2].legend, 480, 720, 1935, 255)),
+      Label2(MakeLabel(Frame1, sampling::kSeries[0].legend, 480, 240, 1695, 255)),
+      Label1(MakeLabel(this, kScaleCaptions[0], 1440, 5280, 1575, 255)),
       ending_(ending ? std::move(ending) : Ending(EndProgram)),
       poll_(Timer1, *this),
-      view_(history_, *Picture1, [this](std::string_view caption) {
-        Label1->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
-      }) {
+      view_(history_, *Picture1) {
   InstallAccessibleRoles();
   setWindowTitle(QStringLiteral("Tavrel Monitor"));
   setWindowIcon(QIcon(QStringLiteral(":/tavrel-monitor.png")));
@@ -167,8 +179,12 @@ Form1::~Form1() {
   Timer1.OnTick({});
 }
 
-void Form1::paintEvent(QPaintEvent*) {
-  Guard(&Form1::Form_Paint);
+void Form1::paintEvent(QPaintEvent* event) {
+  // Only a paint that reaches the picture area redraws the graph: a button's hover or a
+  // caption's change repaints the window behind that control alone. The bounding rectangle,
+  // not the region: the region leaves out the opaque picture itself.
+  if (event->rect().intersects(Picture1->geometry()))
+    Guard(&Form1::Form_Paint);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -239,14 +255,15 @@ void Form1::Form_Paint() {
 }
 
 void Form1::Check1_Click() {
-  const std::int32_t stacking = StackingFor(CheckValue(Check1->checkState()));
+  const std::int32_t stacking = platform::StackingFor(CheckValue(Check1->checkState()));
   // The outer rectangle in twips, converted at the display's own ratio of twips to pixels.
   const QRect outer = frameGeometry();
-  const Rect twips{outer.x() * double{kTwipsPerLogicalPixel},
-                   outer.y() * double{kTwipsPerLogicalPixel},
-                   outer.width() * double{kTwipsPerLogicalPixel},
-                   outer.height() * double{kTwipsPerLogicalPixel}};
-  const PixelRect pixels = TwipsToPixels(twips, kTwipsPerLogicalPixel / devicePixelRatioF());
+  const platform::Rect twips{outer.x() * double{kTwipsPerLogicalPixel},
+                             outer.y() * double{kTwipsPerLogicalPixel},
+                             outer.width() * double{kTwipsPerLogicalPixel},
+                             outer.height() * double{kTwipsPerLogicalPixel}};
+  const platform::PixelRect pixels =
+      platform::TwipsToPixels(twips, kTwipsPerLogicalPixel / devicePixelRatioF());
   Module1::SetWindowPos(static_cast<std::int32_t>(winId()), stacking, pixels.left, pixels.top,
                         pixels.width, pixels.height,
                         Module1::SWP_NOACTIVATE | Module1::SWP_SHOWWINDOW);
@@ -262,6 +279,7 @@ void Form1::Timer1_Timer() {
 
 void Form1::ToggleScale_Click() {
   view_.ToggleScale_Click();
+  Label1->setText(QString::fromLatin1(kScaleCaptions[view_.ScaleIndex()]));
   DescribeGraph();
 }
 
@@ -279,7 +297,7 @@ void Form1::ReadPopulation() {
 }
 
 void Form1::ShowReadings() {
-  ::ShowReadings(*MSFlexGrid1, population_.Readings, population_.Totals);
+  window::ShowReadings(*MSFlexGrid1, population_.Readings, population_.Totals);
   if (!record_)
     return;
   const auto failed = record_->Append(
@@ -304,6 +322,8 @@ void Form1::DescribeGraph() {
       GraphDescription(history_, view_.ScaleIndex(), Label1->text().toStdString())));
 }
 
-void Form1::SetStartCaption(std::string_view caption) {
-  Start->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+void Form1::ShowRunning(bool running) {
+  Start->setText(QString::fromLatin1(running ? kStopCaption : kStartCaption));
 }
+
+}  // namespace window

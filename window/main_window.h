@@ -18,6 +18,9 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+
+namespace window {
+
 class FlexGridWidget;
 class PictureBox;
 
@@ -89,7 +92,7 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   void ShowReadings() override;
   void StoreSample() override;
   void RedrawGraph() override;
-  void SetStartCaption(std::string_view caption) override;
+  void ShowRunning(bool running) override;
 
   // Tells assistive tools what the graph now shows (Picture1's description).
   void DescribeGraph();
@@ -119,3 +122,5 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
 // The text of the box that reports an unhandled error: its number and its description.
 std::string UnhandledErrorText(int number, const std::string& description,
                                const std::string& busName);
+
+}  // namespace window

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <utility>
 
+namespace window {
+
 namespace {
 
 QSize DeviceSize(QSize logical, qreal ratio) {
@@ -68,6 +70,11 @@ bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double left, do
 // A solid line one device pixel wide from (x1, y1) to (x2, y2), both ends included, written
 // straight into the image (Bresenham). Pixels outside the image are skipped; the caller has cut
 // the line to within a pixel of the image, so the loop is short.
+//
+// Not QPainter: the graph is some 300 segments of one or two pixels each, and QPainter's set-up
+// of every cosmetic line (pen, clip, stroker) cost more than its pixels. Drawn this way a full
+// redraw takes about 0.4 of the time QPainter needs for the same lines on the same image
+// (bench/graph/redraw_bench.cpp), with the same end pixels and the same clipping.
 void PlotLine(QImage& image, int x1, int y1, int x2, int y2, QRgb colour) {
   const int dx = std::abs(x2 - x1);
   const int dy = -std::abs(y2 - y1);
@@ -116,11 +123,12 @@ float PictureBox::Height() const {
 }
 
 void PictureBox::Clear() {
+  ++clearCount_;
   BeginDrawing();
   image_.fill(Qt::black);
 }
 
-void PictureBox::Line(float x1, float y1, float x2, float y2, graph::Colour colour) {
+void PictureBox::Line(float x1, float y1, float x2, float y2, core::Colour colour) {
   BeginDrawing();
   const double scale = image_.devicePixelRatio() / kTwipsPerLogicalPixel;
   double ax = x1 * scale;
@@ -134,7 +142,7 @@ void PictureBox::Line(float x1, float y1, float x2, float y2, graph::Colour colo
   // Each end is the device pixel that holds it.
   PlotLine(image_, static_cast<int>(std::floor(ax)), static_cast<int>(std::floor(ay)),
            static_cast<int>(std::floor(bx)), static_cast<int>(std::floor(by)),
-           qRgb(graph::RedOf(colour), graph::GreenOf(colour), graph::BlueOf(colour)));
+           qRgb(core::RedOf(colour), core::GreenOf(colour), core::BlueOf(colour)));
 }
 
 void PictureBox::MoveTo(float x, float y) {
@@ -142,7 +150,7 @@ void PictureBox::MoveTo(float x, float y) {
   currentY_ = y;
 }
 
-void PictureBox::LineTo(float x, float y, graph::Colour colour) {
+void PictureBox::LineTo(float x, float y, core::Colour colour) {
   Line(currentX_, currentY_, x, y, colour);
   currentX_ = x;
   currentY_ = y;
@@ -229,3 +237,5 @@ void PictureBox::Flush() {
   ++updateRequests_;
   update(contentsRect());
 }
+
+}  // namespace window

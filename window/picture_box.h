@@ -6,6 +6,8 @@
 #include "graph/drawing_surface.h"
 #include "window/twips.h"
 
+namespace window {
+
 // The picture box the graph is drawn on (Picture1): a sunken frame whose inside shows a
 // backing image, black until drawn on.
 //
@@ -30,16 +32,18 @@ class PictureBox : public QFrame, public graph::DrawingSurface {
   float Height() const override;
 
   void Clear() override;
-  void Line(float x1, float y1, float x2, float y2, graph::Colour colour) override;
+  void Line(float x1, float y1, float x2, float y2, core::Colour colour) override;
   void MoveTo(float x, float y) override;
-  void LineTo(float x, float y, graph::Colour colour) override;
+  void LineTo(float x, float y, core::Colour colour) override;
 
   // The picture as drawn so far, at the device pixel ratio: the inside of the border only.
   QImage Snapshot();
 
-  // Paint events received, and repaints asked for by drawing; for tests of idle behaviour.
+  // Paint events received, repaints asked for by drawing, and pictures begun afresh (Clear:
+  // every redraw of the graph starts with one); for tests of idle behaviour.
   int PaintCount() const { return paintCount_; }
   int UpdateRequests() const { return updateRequests_; }
+  int ClearCount() const { return clearCount_; }
 
  signals:
   // The picture was lost because the device pixel ratio changed; draw it again.
@@ -66,4 +70,7 @@ class PictureBox : public QFrame, public graph::DrawingSurface {
   float currentY_ = 0;
   int paintCount_ = 0;
   int updateRequests_ = 0;
+  int clearCount_ = 0;
 };
+
+}  // namespace window

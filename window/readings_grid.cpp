@@ -1,16 +1,17 @@
 #include "window/readings_grid.h"
 
+namespace window {
+
 namespace {
 
-constexpr int kTotalHeadingRow = 11;
-constexpr int kTotalsRow = 12;
+constexpr int kTotalHeadingRow = sampling::kReadingRows + 1;
+constexpr int kTotalsRow = sampling::kReadingRows + 2;
 
 }  // namespace
 
 void InitGrid(FlexGrid& grid) {
-  grid.TextMatrix(0, 0, "Age");
-  grid.TextMatrix(0, 1, "Energy");
-  grid.TextMatrix(0, 2, "Speed");
+  for (int column = 0; column < kGridColumns; ++column)
+    grid.TextMatrix(0, column, std::string(sampling::kSeries[column].heading));
   for (int column = 0; column < kGridColumns; ++column) {
     grid.TextMatrix(kTotalHeadingRow, column, "Total");
   }
@@ -27,3 +28,5 @@ void ShowReadings(FlexGrid& grid, const sampling::ReadingsTable& readings,
   for (int j = 0; j < kGridColumns; ++j)
     grid.TextMatrix(kTotalsRow, j, totals[j].DisplayText());
 }
+
+}  // namespace window

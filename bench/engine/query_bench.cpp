@@ -1,4 +1,4 @@
-// The cost of one whole engine query through CMacro (creation to release) against four bare
+// The cost of one whole engine query through engine::CMacro (creation to release) against four bare
 // QDBusMessage calls of the same four methods to the same server, on one private bus. The
 // "ratio" column is the figure.
 #include <signal.h>
@@ -30,7 +30,7 @@ void BareQuery() {
 }
 
 void WholeQuery() {
-  CMacro macro;
+  engine::CMacro macro;
   macro.Cmd(kTimeScript);
   macro.Execute();
   benchmark::DoNotOptimize(macro.Result());

@@ -23,25 +23,27 @@
 
 namespace {
 
+using namespace window;
+
 // A full short ring part way round, so that the grid is scrolled.
 void FillHistory(graph::SampleHistory& history) {
   for (int n = 1; n <= 101 + 37; ++n) {
-    history.StoreSample({CellValue::Number(1000 + 900 * std::sin(n * 0.1)),
-                         CellValue::Number(50000 + 40000 * std::cos(n * 0.07)),
-                         CellValue::Number(n % 90)});
+    history.StoreSample({sampling::CellValue::Number(1000 + 900 * std::sin(n * 0.1)),
+                         sampling::CellValue::Number(50000 + 40000 * std::cos(n * 0.07)),
+                         sampling::CellValue::Number(n % 90)});
   }
 }
 
 struct DirectLine {
   QLineF line;
-  graph::Colour colour;
+  core::Colour colour;
 };
 
 // The lines of one redraw in device pixels, mapped as the widget maps them.
 std::vector<DirectLine> LinesOfOneRedraw(qreal ratio) {
   graph::RecordingSurface surface;
   graph::SampleHistory history;
-  graph::GraphView view(history, surface, nullptr);
+  graph::GraphView view(history, surface);
   view.InitPlotArea();
   history.InitSeries(view);
   FillHistory(history);
@@ -58,8 +60,8 @@ std::vector<DirectLine> LinesOfOneRedraw(qreal ratio) {
   return lines;
 }
 
-QPen PenOf(graph::Colour colour) {
-  QPen pen(QColor(graph::RedOf(colour), graph::GreenOf(colour), graph::BlueOf(colour)), 1);
+QPen PenOf(core::Colour colour) {
+  QPen pen(QColor(core::RedOf(colour), core::GreenOf(colour), core::BlueOf(colour)), 1);
   pen.setCosmetic(true);
   return pen;
 }
@@ -68,7 +70,7 @@ struct Widget {
   QWidget top;
   PictureBox* box = new PictureBox(&top);
   graph::SampleHistory history;
-  graph::GraphView view{history, *box, nullptr};
+  graph::GraphView view{history, *box};
 
   Widget() {
     top.resize(201, 498);
@@ -114,7 +116,7 @@ struct Direct {
     QPainter painter(&image);
     painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
     painter.fillRect(QRect(QPoint(0, 0), image.size()), Qt::black);
-    graph::Colour colour = ~graph::Colour{0};
+    core::Colour colour = ~core::Colour{0};
     for (const DirectLine& line : lines) {
       if (line.colour != colour) {
         colour = line.colour;

@@ -45,7 +45,7 @@ void WholeRead(benchmark::State& state) {
   const std::string reply = Reply(state.range(0));
   testsupport::ScriptedEngine engine;
   engine.SetLogging(false);
-  engine.SetReply(sampling::kPopulationScript, reply);
+  engine.SetReply(sampling::PopulationScript(), reply);
   platform::RecordingMessageBox box;
   platform::ScopedMessageBox installed(box);
   sampling::PopulationTable table;

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace window;
+
 class FirstPaint : public QObject {
  protected:
   bool eventFilter(QObject*, QEvent* event) override {

@@ -1,5 +1,5 @@
-// Arbitrary texts through the number reading of CellValue, and arbitrary doubles through its
-// display text. Any crash, sanitizer report or broken property below is a finding.
+// Arbitrary texts through the number reading of sampling::CellValue, and arbitrary doubles through
+// its display text. Any crash, sanitizer report or broken property below is a finding.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +18,7 @@ void Check(bool property) {
 }
 
 // Reading a text either gives a finite number or throws type mismatch or overflow.
-bool Read(const CellValue& cell, double& value) {
+bool Read(const sampling::CellValue& cell, double& value) {
   try {
     value = cell.ArithmeticValue();
     return true;
@@ -32,7 +32,8 @@ bool Read(const CellValue& cell, double& value) {
 // Only within a rounding step of the largest double does the display round past the range
 // ("1.79769313486232E+308"), and then reading it back is an overflow.
 void CheckRoundTrip(double number) {
-  const CellValue shown = CellValue::Text(CellValue::Number(number).DisplayText());
+  const sampling::CellValue shown =
+      sampling::CellValue::Text(sampling::CellValue::Number(number).DisplayText());
   try {
     const double back = shown.ArithmeticValue();
     Check(back == number || std::fabs(back - number) <= std::fabs(number) * 1e-14 ||
@@ -46,7 +47,7 @@ void CheckRoundTrip(double number) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const CellValue cell = CellValue::Text(text);
+  const sampling::CellValue cell = sampling::CellValue::Text(text);
   Check(cell.IsBlank() == text.empty());
   Check(cell.DisplayText() == text);
 
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(std::isfinite(value));
     // Blanks around a number change nothing.
     double padded = 0;
-    Check(Read(CellValue::Text(" " + text + "\t"), padded) && padded == value);
+    Check(Read(sampling::CellValue::Text(" " + text + "\t"), padded) && padded == value);
     CheckRoundTrip(value);
     try {
       const std::int32_t rounded = cell.ToInt32();
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size >= sizeof(double)) {
     double number;
     std::memcpy(&number, data, sizeof number);
-    const CellValue cellNumber = CellValue::Number(number);
+    const sampling::CellValue cellNumber = sampling::CellValue::Number(number);
     Check(!cellNumber.IsBlank());
     (void)cellNumber.DisplayText();
     if (std::isfinite(number))

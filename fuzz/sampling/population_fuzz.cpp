@@ -26,13 +26,13 @@ void Check(bool property) {
 // The splitting rule the plain way, a copy of the rest of the text per cell.
 void ReferenceSplit(std::string& text, ReadingsTable& table) {
   for (auto& row : table) {
-    for (CellValue& cell : row) {
+    for (sampling::CellValue& cell : row) {
       const std::size_t separator = text.find('|');
       if (separator == std::string::npos) {
-        cell = CellValue::Text(text);
+        cell = sampling::CellValue::Text(text);
         text.clear();
       } else {
-        cell = CellValue::Text(text.substr(0, separator));
+        cell = sampling::CellValue::Text(text.substr(0, separator));
         text = text.substr(separator + 1);
       }
     }
@@ -65,11 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The whole read, starting from an earlier sample's totals.
   testsupport::ScriptedEngine engine;
   engine.SetLogging(false);
-  engine.SetReply(sampling::kPopulationScript, reply);
+  engine.SetReply(sampling::PopulationScript(), reply);
   platform::RecordingMessageBox box;
   platform::ScopedMessageBox installed(box);
   sampling::PopulationTable table;
-  const CellValue previous = CellValue::Number(-1);
+  const sampling::CellValue previous = sampling::CellValue::Number(-1);
   table.Totals.fill(previous);
   const std::int32_t worldTime = WorldTimeFor(reply);
   bool failed = false;
@@ -85,15 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int r = 0; r < kReadingRows; ++r) {
     // Energy and speed stay the texts of the reply; an age is a number, else the text stands.
     Check(table.Readings[r][1] == split[r][1] && table.Readings[r][2] == split[r][2]);
-    const CellValue& age = table.Readings[r][0];
+    const sampling::CellValue& age = table.Readings[r][0];
     Check(age == split[r][0] || (age.IsNumber() && !split[r][0].IsBlank()));
   }
   if (!failed) {
     for (int r = 0; r < kReadingRows; ++r) {
       if (!split[r][0].IsBlank())
-        Check(table.Readings[r][0] == CellValue::Number(worldTime) - split[r][0]);
+        Check(table.Readings[r][0] == sampling::CellValue::Number(worldTime) - split[r][0]);
     }
-    for (const CellValue& total : table.Totals)
+    for (const sampling::CellValue& total : table.Totals)
       Check(table.HaveReadings ? total.IsNumber() : total.IsEmpty());
   }
   return 0;

@@ -1,4 +1,4 @@
-// CMacro against a real session bus: a private dbus-daemon whose service folder the test
+// engine::CMacro against a real session bus: a private dbus-daemon whose service folder the test
 // controls, and the contract server built beside this test.
 #include <signal.h>
 #include <sys/wait.h>
@@ -81,7 +81,7 @@ TEST_F(BusQueryTest, ActivatedServerAnswersAQueryWithTheContractsSignatures) {
   MakeActivatable();
   ASSERT_FALSE(NameHasOwner());
   {
-    CMacro macro;
+    engine::CMacro macro;
     macro.Cmd("rtar 2 1 66,dde: putv ov00");
     macro.Execute();
     EXPECT_EQ(macro.Result(), "reply to rtar 2 1 66,dde: putv ov00");
@@ -92,7 +92,7 @@ TEST_F(BusQueryTest, ActivatedServerAnswersAQueryWithTheContractsSignatures) {
 }
 
 TEST_F(BusQueryTest, NameNeitherOwnedNorActivatableFailsConstructionWith429) {
-  const auto error = testsupport::ErrorThrownBy([] { CMacro macro; });
+  const auto error = testsupport::ErrorThrownBy([] { engine::CMacro macro; });
   ASSERT_TRUE(error);
   EXPECT_EQ(error->Number(), core::kCannotCreateObject);
   EXPECT_EQ(box_.texts, std::vector<std::string>{"Could not construct interface to Velmora."});
@@ -103,7 +103,7 @@ TEST_F(BusQueryTest, ServerKilledDuringACallFailsExecuteOnce) {
   StartServer();
   std::optional<core::Error> error;
   {
-    CMacro macro;
+    engine::CMacro macro;
     macro.Cmd("exit");
     error = testsupport::ErrorThrownBy([&] { macro.Execute(); });
   }
@@ -126,7 +126,7 @@ TEST_F(BusQueryTest, TheEventLoopRunsWhileACallWaits) {
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
   timer.start(10);
-  CMacro macro;
+  engine::CMacro macro;
   macro.Cmd("sleep");
   const int before = ticks;
   macro.Execute();  // the server answers 300 ms late
@@ -137,14 +137,14 @@ TEST_F(BusQueryTest, TheEventLoopRunsWhileACallWaits) {
 
 TEST_F(BusQueryTest, AServerThatLeftIsNoLongerFoundAtTheNextCreation) {
   StartServer();
-  { CMacro macro; }  // the name is known to have an owner now
+  { engine::CMacro macro; }  // the name is known to have an owner now
   kill(server_, SIGKILL);
   waitpid(server_, nullptr, 0);
   server_ = -1;
   for (int i = 0; i < 100 && NameHasOwner(); ++i)
     QTest::qWait(10);
   QTest::qWait(100);  // the bus tells the process that the owner left
-  const auto error = testsupport::ErrorThrownBy([] { CMacro macro; });
+  const auto error = testsupport::ErrorThrownBy([] { engine::CMacro macro; });
   ASSERT_TRUE(error);
   EXPECT_EQ(error->Number(), core::kCannotCreateObject);
   EXPECT_EQ(box_.texts, std::vector<std::string>{"Could not construct interface to Velmora."});

@@ -1,5 +1,5 @@
-// CMacro against the scripted in-process engine: the order of calls a query makes, one row per
-// failure (its box, what is passed on and the state left), and NextInResult over replies.
+// engine::CMacro against the scripted in-process engine: the order of calls a query makes, one row
+// per failure (its box, what is passed on and the state left), and NextInResult over replies.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,7 +37,7 @@ class MacroCommandTest : public ::testing::Test {
 TEST_F(MacroCommandTest, AQueryCreatesLoadsRunsDestroysAndReleasesInThatOrder) {
   engine_.SetReply("script", "42");
   {
-    CMacro macro;
+    engine::CMacro macro;
     EXPECT_EQ(macro.Result(), "");  // before any Execute
     macro.Cmd("script");
     macro.Execute();
@@ -133,7 +133,7 @@ TEST_F(MacroCommandTest, EachFailureShowsOneBoxAndPassesTheFailureOn) {
       engine.SetFault(row.method, row.fault);
     }
     const auto error = ErrorThrownBy([] {
-      CMacro macro;
+      engine::CMacro macro;
       macro.Cmd("script");
       macro.Execute();
     });
@@ -154,14 +154,14 @@ TEST_F(MacroCommandTest, EachFailureShowsOneBoxAndPassesTheFailureOn) {
 
 TEST_F(MacroCommandTest, AFailedLoadKeepsTheNewScript) {
   engine_.SetFault(Method::kLoadCommand, Fault::kError);
-  CMacro macro;
+  engine::CMacro macro;
   EXPECT_TRUE(ErrorThrownBy([&] { macro.Cmd("new script"); }));
   EXPECT_EQ(macro.Cmd(), "new script");
 }
 
 TEST_F(MacroCommandTest, AFailedExecuteKeepsTheFieldPosition) {
   engine_.SetReply("script", "a|b|c");
-  CMacro macro;
+  engine::CMacro macro;
   macro.Cmd("script");
   macro.Execute();
   EXPECT_EQ(macro.NextInResult(), "a");
@@ -188,7 +188,7 @@ TEST_F(MacroCommandTest, NextInResultWalksTheFieldsOfTheReply) {
   for (const FieldsCase& row : rows) {
     SCOPED_TRACE(std::string("reply \"") + row.reply + "\"");
     engine_.SetReply("script", row.reply);
-    CMacro macro;
+    engine::CMacro macro;
     macro.Cmd("script");
     macro.Execute();
     for (const std::string& field : row.fields)
@@ -225,7 +225,7 @@ TEST_F(MacroCommandTest, NextInResultPositionsAreSixteenBit) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     engine_.SetReply("script", row.reply);
-    CMacro macro;
+    engine::CMacro macro;
     macro.Cmd("script");
     macro.Execute();
     const auto error =
@@ -242,7 +242,7 @@ TEST_F(MacroCommandTest, NextInResultPositionsAreSixteenBit) {
 
 TEST_F(MacroCommandTest, NextInResultBeforeTheFirstExecuteIsAnInvalidArgument) {
   engine_.SetReply("script", "a|b");
-  CMacro macro;
+  engine::CMacro macro;
   for (int attempt = 0; attempt < 2; ++attempt) {  // the position stays 0
     const auto error = ErrorThrownBy([&] { macro.NextInResult(); });
     ASSERT_TRUE(error);

@@ -15,11 +15,12 @@ namespace graphtest {
 // Totals that tell samples apart: sample n of a run stores n as its age, 1000 + n as its
 // energy and n mod 7 as its speed.
 inline graph::SampleTotals TotalsOf(int n) {
-  return {CellValue::Number(n), CellValue::Number(1000 + n), CellValue::Number(n % 7)};
+  return {sampling::CellValue::Number(n), sampling::CellValue::Number(1000 + n),
+          sampling::CellValue::Number(n % 7)};
 }
 
 // A window's worth of history and view, laid out as at load on a picture area of the layout's
-// size, with the recorder as the surface and the label's captions kept.
+// size, with the recorder as the surface.
 class GraphFixture : public ::testing::Test {
  protected:
   GraphFixture() {
@@ -45,9 +46,7 @@ class GraphFixture : public ::testing::Test {
 
   graph::RecordingSurface surface;
   graph::SampleHistory history;
-  std::vector<std::string> captions;
-  graph::GraphView view{history, surface,
-                        [this](std::string_view caption) { captions.emplace_back(caption); }};
+  graph::GraphView view{history, surface};
   int stored = 0;  // samples of the run so far
 };
 

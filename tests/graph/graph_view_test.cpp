@@ -18,7 +18,7 @@ using graphtest::TotalsOf;
 using Kind = RecordingSurface::Kind;
 using Operation = RecordingSurface::Operation;
 
-constexpr graph::Colour kSeriesColours[] = {graph::kGreen, graph::kRed, graph::kYellow};
+constexpr core::Colour kSeriesColours[] = {core::kGreen, core::kRed, core::kYellow};
 
 bool IsVertical(const Operation& op) {
   return op.kind == Kind::kLine && op.x1 == op.x2;
@@ -39,7 +39,7 @@ Grid GridOf(const std::vector<Operation>& ops, const graph::GraphView& view) {
   for (const Operation& op : ops) {
     if (op.kind != Kind::kLine)
       continue;
-    EXPECT_EQ(op.colour, graph::kGrey);
+    EXPECT_EQ(op.colour, core::kGrey);
     if (IsVertical(op)) {
       EXPECT_EQ(op.y1, 0.0f);
       EXPECT_EQ(op.y2, view.PlotHeight());
@@ -78,7 +78,7 @@ TEST_F(GraphViewTest, GeometryOfTheLayoutsPictureArea) {
   EXPECT_EQ(view.GridStepX(), 267.5f);
   EXPECT_EQ(view.GridStepY(), 159.5f);
   EXPECT_EQ(view.GridDivisions(), 10.0f);
-  EXPECT_EQ(view.GridColour(), graph::kGrey);
+  EXPECT_EQ(view.GridColour(), core::kGrey);
 }
 
 // Points after a number of samples: slot RingStart first, so that sample numbers rise along
@@ -234,15 +234,23 @@ TEST_F(GraphViewTest, FullScaleTotalsReachTheTopEdge) {
   };
   const Row rows[] = {
       {"full scale",
-       {CellValue::Number(2000), CellValue::Number(100000), CellValue::Number(100)},
+       {sampling::CellValue::Number(2000), sampling::CellValue::Number(100000),
+        sampling::CellValue::Number(100)},
        0.0f},
-      {"zero", {CellValue::Number(0), CellValue::Number(0), CellValue::Number(0)}, 1595.0f},
-      {"empty population", {CellValue(), CellValue(), CellValue()}, 1595.0f},
+      {"zero",
+       {sampling::CellValue::Number(0), sampling::CellValue::Number(0),
+        sampling::CellValue::Number(0)},
+       1595.0f},
+      {"empty population",
+       {sampling::CellValue(), sampling::CellValue(), sampling::CellValue()},
+       1595.0f},
       {"twice full scale runs off the top",
-       {CellValue::Number(4000), CellValue::Number(200000), CellValue::Number(200)},
+       {sampling::CellValue::Number(4000), sampling::CellValue::Number(200000),
+        sampling::CellValue::Number(200)},
        -1595.0f},
       {"negative runs below the plot",
-       {CellValue::Number(-2000), CellValue::Number(-100000), CellValue::Number(-100)},
+       {sampling::CellValue::Number(-2000), sampling::CellValue::Number(-100000),
+        sampling::CellValue::Number(-100)},
        3190.0f},
   };
   for (const Row& row : rows) {
@@ -267,7 +275,7 @@ TEST_F(GraphViewTest, NoPlotAreaDrawsNoGrid) {
     SCOPED_TRACE("surface " + std::to_string(size));
     RecordingSurface tiny(size, size);
     graph::SampleHistory tinyHistory;
-    graph::GraphView tinyView(tinyHistory, tiny, nullptr);
+    graph::GraphView tinyView(tinyHistory, tiny);
     tinyView.DrawBackground();  // before the layout: all geometry 0
     tinyView.InitPlotArea();
     tinyHistory.InitSeries(tinyView);
@@ -279,12 +287,13 @@ TEST_F(GraphViewTest, NoPlotAreaDrawsNoGrid) {
 
 TEST_F(GraphViewTest, ToggleTwiceReturnsToTheShortScale) {
   Store(30);
+  std::vector<int> scales;
   view.ToggleScale_Click();
-  EXPECT_EQ(view.ScaleIndex(), 1);
+  scales.push_back(view.ScaleIndex());
   surface.operations.clear();
   view.ToggleScale_Click();
-  EXPECT_EQ(view.ScaleIndex(), 0);
-  EXPECT_EQ(captions, (std::vector<std::string>{"Time (1000 seconds)", "Time (100 seconds)"}));
+  scales.push_back(view.ScaleIndex());
+  EXPECT_EQ(scales, (std::vector<int>{1, 0}));
   // Redrawn: cleared, the grid, then the 29 segments of each series of the short ring.
   ASSERT_FALSE(surface.operations.empty());
   EXPECT_EQ(surface.operations[0].kind, Kind::kClear);
@@ -306,7 +315,7 @@ TEST_F(GraphViewTest, ToggleShowsTheLongScale) {
     ASSERT_EQ(view.ScaleIndex(), 0);
     surface.operations.clear();
     view.ToggleScale_Click();
-    EXPECT_EQ(captions.back(), "Time (1000 seconds)");
+    EXPECT_EQ(view.ScaleIndex(), 1);
     EXPECT_EQ(surface.operations[0].kind, Kind::kClear);
     EXPECT_EQ(GridOf(surface.operations, view).xs, Steps(0, 267.5f, 12));
     const std::vector<Operation> segments = Segments(surface.operations);

@@ -37,12 +37,12 @@ TEST_F(SampleHistoryTest, InitSeriesDescribesTheThreeSeries) {
     const char* name;
     double maxValue;
     double unitHeight;
-    graph::Colour colour;
+    core::Colour colour;
   };
   const Row rows[] = {
-      {"age", 200.0, 0.7975, graph::kGreen},
-      {"energy", 10000.0, 0.01595, graph::kRed},
-      {"speed", 10.0, 15.95, graph::kYellow},
+      {"age", 200.0, 0.7975, core::kGreen},
+      {"energy", 10000.0, 0.01595, core::kRed},
+      {"speed", 10.0, 15.95, core::kYellow},
   };
   for (int i = 0; i < graph::kSeriesCount; ++i) {
     SCOPED_TRACE(rows[i].name);
@@ -117,21 +117,21 @@ TEST_F(SampleHistoryTest, FullRingWrapsFromSlot100ToSlot0) {
 TEST_F(SampleHistoryTest, ConvertsTotalsHalfToEven) {
   struct Row {
     const char* name;
-    CellValue total;
+    sampling::CellValue total;
     std::int32_t stored;
     std::int32_t error = 0;
   };
   const Row rows[] = {
-      {"12.5", CellValue::Number(12.5), 12},
-      {"13.5", CellValue::Number(13.5), 14},
-      {"-2.5", CellValue::Number(-2.5), -2},
-      {"empty", CellValue(), 0},
-      {"largest", CellValue::Number(2147483647.0), 2147483647},
-      {"smallest", CellValue::Number(-2147483648.0), -2147483648},
-      {"one past the range", CellValue::Number(2147483648.0), 0, core::kOverflow},
-      {"half past the top rounds up out of range", CellValue::Number(2147483647.5), 0,
+      {"12.5", sampling::CellValue::Number(12.5), 12},
+      {"13.5", sampling::CellValue::Number(13.5), 14},
+      {"-2.5", sampling::CellValue::Number(-2.5), -2},
+      {"empty", sampling::CellValue(), 0},
+      {"largest", sampling::CellValue::Number(2147483647.0), 2147483647},
+      {"smallest", sampling::CellValue::Number(-2147483648.0), -2147483648},
+      {"one past the range", sampling::CellValue::Number(2147483648.0), 0, core::kOverflow},
+      {"half past the top rounds up out of range", sampling::CellValue::Number(2147483647.5), 0,
        core::kOverflow},
-      {"one below the range", CellValue::Number(-2147483649.0), 0, core::kOverflow},
+      {"one below the range", sampling::CellValue::Number(-2147483649.0), 0, core::kOverflow},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -150,8 +150,9 @@ TEST_F(SampleHistoryTest, ConvertsTotalsHalfToEven) {
 // An overflow in the energy total: age is stored, energy and speed keep their old values, and
 // the indices keep what the push reached.
 TEST_F(SampleHistoryTest, OverflowLeavesThePartialPush) {
-  const graph::SampleTotals bad = {CellValue::Number(7), CellValue::Number(2147483648.0),
-                                   CellValue::Number(3)};
+  const graph::SampleTotals bad = {sampling::CellValue::Number(7),
+                                   sampling::CellValue::Number(2147483648.0),
+                                   sampling::CellValue::Number(3)};
   struct Row {
     const char* name;
     int before;  // samples stored first
@@ -182,7 +183,8 @@ TEST_F(SampleHistoryTest, OverflowLeavesThePartialPush) {
 TEST_F(SampleHistoryTest, OverflowOnTheLongScaleSkipsTheShortPush) {
   Store(1);
   ASSERT_TRUE(history.IsLongScaleTick());
-  const graph::SampleTotals bad = {CellValue::Number(1e12), CellValue(), CellValue()};
+  const graph::SampleTotals bad = {sampling::CellValue::Number(1e12), sampling::CellValue(),
+                                   sampling::CellValue()};
   EXPECT_EQ(ErrorOf([&] { history.StoreSample(bad); }), core::kOverflow);
   EXPECT_EQ(history.RingLast(1), 0);
   EXPECT_EQ(history.RingLast(0), 0);

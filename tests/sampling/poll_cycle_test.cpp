@@ -38,8 +38,10 @@ class RecordingSteps final : public sampling::SampleSteps {
   void RedrawGraph() override {
     log.push_back("RedrawGraph next " + std::to_string(cycle->NextSampleTime()));
   }
-  void SetStartCaption(std::string_view caption) override {
-    log.push_back("Caption " + std::string(caption) + " at " + std::to_string(timer->Interval()));
+  void ShowRunning(bool running) override {
+    log.push_back(std::string(running ? "Running" : "Stopped") + " at " +
+                  std::to_string(timer->Interval()));
+    EXPECT_EQ(cycle->Running(), running);
   }
 
   const sampling::PollCycle* cycle = nullptr;
@@ -150,7 +152,7 @@ TEST(PollCycle, StartAndStop) {
   Rig rig;
   rig.cycle.Start_Click();
   EXPECT_EQ(rig.steps.log,
-            (std::vector<std::string>{"EmptyRings", "DrawBackground", "Caption Stop at 100"}));
+            (std::vector<std::string>{"EmptyRings", "DrawBackground", "Running at 100"}));
   EXPECT_EQ(rig.cycle.NextSampleTime(), -1);
   ASSERT_EQ(rig.Tick("12"), std::nullopt);
 
@@ -158,7 +160,7 @@ TEST(PollCycle, StartAndStop) {
   rig.engine.ClearCalls();
   rig.cycle.Start_Click();
   // Stopping only stops: no engine call, no drawing, the times stay.
-  EXPECT_EQ(rig.steps.log, std::vector<std::string>{"Caption Start at 0"});
+  EXPECT_EQ(rig.steps.log, std::vector<std::string>{"Stopped at 0"});
   EXPECT_TRUE(rig.engine.Calls().empty());
   EXPECT_EQ(rig.cycle.WorldTime(), 12);
   EXPECT_EQ(rig.cycle.NextSampleTime(), 13);
@@ -167,7 +169,7 @@ TEST(PollCycle, StartAndStop) {
   rig.timer.SetInterval(25);
   rig.steps.log.clear();
   rig.cycle.Start_Click();
-  EXPECT_EQ(rig.steps.log, std::vector<std::string>{"Caption Start at 0"});
+  EXPECT_EQ(rig.steps.log, std::vector<std::string>{"Stopped at 0"});
 }
 
 TEST(PollCycle, ASampleRunsItsFourStepsThenMovesNextSampleTime) {

@@ -16,7 +16,6 @@
 namespace {
 
 using Engine = testsupport::ScriptedEngine;
-using sampling::kPopulationScript;
 using testsupport::ErrorOf;
 
 // A population table read against the scripted engine, with the engine link's boxes recorded.
@@ -24,7 +23,7 @@ class ReadPopulationTest : public ::testing::Test {
  protected:
   // Reads `reply` at `worldTime`; returns the error number, if any.
   std::optional<std::int32_t> Read(const std::string& reply, std::int32_t worldTime) {
-    engine_.SetReply(kPopulationScript, reply);
+    engine_.SetReply(sampling::PopulationScript(), reply);
     return ErrorOf([&] { table_.ReadPopulation(worldTime); });
   }
 
@@ -38,7 +37,7 @@ class ReadPopulationTest : public ::testing::Test {
 
   std::vector<std::string> Totals() const {
     std::vector<std::string> texts;
-    for (const CellValue& total : table_.Totals)
+    for (const sampling::CellValue& total : table_.Totals)
       texts.push_back(total.DisplayText());
     return texts;
   }
@@ -59,7 +58,10 @@ TEST_F(ReadPopulationTest, QueriesThroughACommandObjectOfItsOwn) {
   EXPECT_EQ(engine_.Methods(),
             (std::vector<std::string>{"create", "CreateCommand", "LoadCommand", "RequestCommand",
                                       "DestroyCommand", "release"}));
-  EXPECT_EQ(engine_.Count("LoadCommand", kPopulationScript), 1);
+  // The script the engine gets asks for the three series' variables, in column order.
+  EXPECT_EQ(engine_.Count("LoadCommand",
+                          "enum 2 20 24,dde: putv ov12,dde: putv ov00,dde: putv ov50,next"),
+            1);
   EXPECT_EQ(engine_.LiveHandles(), 0);
 }
 
@@ -91,7 +93,7 @@ TEST_F(ReadPopulationTest, Ages) {
     EXPECT_EQ(Column(0), Padded(row.ages));
     for (const auto& cells : table_.Readings) {
       // An age is a number; a cell without a birth keeps the empty text.
-      EXPECT_TRUE(cells[0].IsNumber() || cells[0] == CellValue::Text(""));
+      EXPECT_TRUE(cells[0].IsNumber() || cells[0] == sampling::CellValue::Text(""));
     }
     EXPECT_EQ(table_.Totals[0].DisplayText(), row.ageTotal);
   }
@@ -131,7 +133,7 @@ TEST_F(ReadPopulationTest, Totals) {
     ASSERT_EQ(Read(row.reply, 50), std::nullopt);
     EXPECT_EQ(table_.HaveReadings, row.haveReadings);
     EXPECT_EQ(Totals(), row.totals);
-    for (const CellValue& total : table_.Totals)
+    for (const sampling::CellValue& total : table_.Totals)
       EXPECT_EQ(total.IsEmpty(), row.totalsEmpty);
     EXPECT_EQ(Column(1), Padded(row.energy));
   }
@@ -141,8 +143,8 @@ TEST_F(ReadPopulationTest, EmptyReplyAfterASampleEmptiesEveryCell) {
   ASSERT_EQ(Read("1|2|3|4|5|6", 9), std::nullopt);
   ASSERT_EQ(Read("", 9), std::nullopt);
   for (const auto& cells : table_.Readings) {
-    for (const CellValue& cell : cells)
-      EXPECT_EQ(cell, CellValue::Text(""));
+    for (const sampling::CellValue& cell : cells)
+      EXPECT_EQ(cell, sampling::CellValue::Text(""));
   }
 }
 
@@ -150,10 +152,10 @@ TEST_F(ReadPopulationTest, BirthNotANumberKeepsTheEarlierRowsConvertedAndThePrev
   ASSERT_EQ(Read("10|1|1", 20), std::nullopt);
   EXPECT_EQ(Read("90|5|1|x|6|2|95|7|3", 100), core::kTypeMismatch);
   EXPECT_TRUE(table_.HaveReadings);
-  EXPECT_EQ(table_.Readings[0][0], CellValue::Number(10));
-  EXPECT_EQ(table_.Readings[1][0], CellValue::Text("x"));
-  EXPECT_EQ(table_.Readings[2][0], CellValue::Text("95"));  // never reached
-  EXPECT_EQ(table_.Readings[2][1], CellValue::Text("7"));
+  EXPECT_EQ(table_.Readings[0][0], sampling::CellValue::Number(10));
+  EXPECT_EQ(table_.Readings[1][0], sampling::CellValue::Text("x"));
+  EXPECT_EQ(table_.Readings[2][0], sampling::CellValue::Text("95"));  // never reached
+  EXPECT_EQ(table_.Readings[2][1], sampling::CellValue::Text("7"));
   EXPECT_EQ(Totals(), (std::vector<std::string>{"10", "1", "1"}));
   EXPECT_EQ(engine_.LiveHandles(), 0);
   EXPECT_TRUE(box_.texts.empty());  // not a failure of the engine link
@@ -162,7 +164,7 @@ TEST_F(ReadPopulationTest, BirthNotANumberKeepsTheEarlierRowsConvertedAndThePrev
 TEST_F(ReadPopulationTest, EnergyNotANumberLeavesTheTotalsPartlySummed) {
   ASSERT_EQ(Read("10|1|1", 20), std::nullopt);
   EXPECT_EQ(Read("90|5|1|95|y|2|80|7|3", 100), core::kTypeMismatch);
-  EXPECT_EQ(table_.Readings[2][0], CellValue::Number(20));  // every age was computed
+  EXPECT_EQ(table_.Readings[2][0], sampling::CellValue::Number(20));  // every age was computed
   EXPECT_TRUE(table_.Totals[0].IsNumber());
   EXPECT_EQ(Totals(), (std::vector<std::string>{"35", "5", "1"}));
 }
@@ -172,8 +174,8 @@ TEST_F(ReadPopulationTest, EngineFailureLeavesTheTableAndClearsHaveReadings) {
   engine_.SetFault(Engine::Method::kRequestCommand, Engine::Fault::kError);
   EXPECT_EQ(Read("", 30), core::kEngineCallFailed);
   EXPECT_FALSE(table_.HaveReadings);
-  EXPECT_EQ(table_.Readings[0][0], CellValue::Number(10));
-  EXPECT_EQ(table_.Readings[0][1], CellValue::Text("1"));
+  EXPECT_EQ(table_.Readings[0][0], sampling::CellValue::Number(10));
+  EXPECT_EQ(table_.Readings[0][1], sampling::CellValue::Text("1"));
   EXPECT_EQ(Totals(), (std::vector<std::string>{"10", "1", "1"}));
   EXPECT_EQ(box_.texts, std::vector<std::string>{"Could not execute macro."});
   EXPECT_EQ(engine_.LiveHandles(), 0);

@@ -47,10 +47,13 @@ TEST(RecordRow, FieldsAreQuotedWhereCsvNeedsIt) {
 
 TEST(RecordRow, HoldsTheWorldTimeThirtyCellsAndThreeTotalsAsTheGridShowsThem) {
   sampling::ReadingsTable readings;
-  readings[0] = {CellValue::Number(12), CellValue::Text("500"), CellValue::Text("a,b")};
-  readings[1] = {CellValue::Number(-3), CellValue::Text(""), CellValue::Text("2.5")};
-  const sampling::TotalsRow totals = {CellValue::Number(9), CellValue::Number(500),
-                                      CellValue::Number(2.5)};
+  readings[0] = {sampling::CellValue::Number(12), sampling::CellValue::Text("500"),
+                 sampling::CellValue::Text("a,b")};
+  readings[1] = {sampling::CellValue::Number(-3), sampling::CellValue::Text(""),
+                 sampling::CellValue::Text("2.5")};
+  const sampling::TotalsRow totals = {sampling::CellValue::Number(9),
+                                      sampling::CellValue::Number(500),
+                                      sampling::CellValue::Number(2.5)};
   EXPECT_EQ(RecordRow(41, readings, totals),
             "41,12,500,\"a,b\",-3,,2.5" + std::string(24, ',') + ",9,500,2.5\r\n");
   // Before any reading, and after an empty reply: every field blank.

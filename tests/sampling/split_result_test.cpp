@@ -58,13 +58,13 @@ TEST(SplitResult, ReplyShapes) {
   for (const SplitCase& row : rows) {
     SCOPED_TRACE(row.what);
     ReadingsTable table;
-    table[9][2] = CellValue::Number(1);  // an earlier sample's value is overwritten
+    table[9][2] = sampling::CellValue::Number(1);  // an earlier sample's value is overwritten
     std::string_view text = row.reply;
     SplitResult(text, table, 10, 3);
     for (int k = 0; k < 30; ++k) {
-      const CellValue& cell = table[k / 3][k % 3];
+      const sampling::CellValue& cell = table[k / 3][k % 3];
       const std::string expected = k < static_cast<int>(row.cells.size()) ? row.cells[k] : "";
-      EXPECT_EQ(cell, CellValue::Text(expected)) << "cell " << k;
+      EXPECT_EQ(cell, sampling::CellValue::Text(expected)) << "cell " << k;
     }
     EXPECT_EQ(text, row.left);
     // What is left is a view of the end of the caller's text, not a copy.
@@ -74,16 +74,16 @@ TEST(SplitResult, ReplyShapes) {
 
 TEST(SplitResult, SmallerCountsWriteOnlyTheirCells) {
   ReadingsTable table;
-  table[0][2] = CellValue::Number(7);
-  table[2][0] = CellValue::Number(8);
+  table[0][2] = sampling::CellValue::Number(7);
+  table[2][0] = sampling::CellValue::Number(8);
   std::string_view text = "a|b|c|d|e";
   SplitResult(text, table, 2, 2);
-  EXPECT_EQ(table[0][0], CellValue::Text("a"));
-  EXPECT_EQ(table[0][1], CellValue::Text("b"));
-  EXPECT_EQ(table[1][0], CellValue::Text("c"));
-  EXPECT_EQ(table[1][1], CellValue::Text("d"));
-  EXPECT_EQ(table[0][2], CellValue::Number(7));
-  EXPECT_EQ(table[2][0], CellValue::Number(8));
+  EXPECT_EQ(table[0][0], sampling::CellValue::Text("a"));
+  EXPECT_EQ(table[0][1], sampling::CellValue::Text("b"));
+  EXPECT_EQ(table[1][0], sampling::CellValue::Text("c"));
+  EXPECT_EQ(table[1][1], sampling::CellValue::Text("d"));
+  EXPECT_EQ(table[0][2], sampling::CellValue::Number(7));
+  EXPECT_EQ(table[2][0], sampling::CellValue::Number(8));
   EXPECT_EQ(text, "e");
 }
 

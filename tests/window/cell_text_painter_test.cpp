@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace window;
+
 struct StandInCase {
   const char* what;
   QString text;

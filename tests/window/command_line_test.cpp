@@ -10,6 +10,8 @@
 namespace window {
 namespace {
 
+using namespace window;
+
 using Action = CommandLine::Action;
 
 CommandLine Parse(const std::vector<const char*>& arguments) {

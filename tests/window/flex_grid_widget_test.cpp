@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace window;
+
 class PaintCounter : public QObject {
  public:
   int paints = 0;

@@ -8,8 +8,11 @@
 
 namespace {
 
+using namespace window;
+
 graph::SampleTotals Totals(double age, double energy, double speed) {
-  return {CellValue::Number(age), CellValue::Number(energy), CellValue::Number(speed)};
+  return {sampling::CellValue::Number(age), sampling::CellValue::Number(energy),
+          sampling::CellValue::Number(speed)};
 }
 
 TEST(GraphDescription, NamesTheScaleAndTheLatestTotalsOnIt) {

@@ -26,6 +26,8 @@
 
 namespace {
 
+using namespace window;
+
 xcb_connection_t* Connection() {
   return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
 }

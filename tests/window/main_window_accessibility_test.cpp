@@ -25,6 +25,8 @@
 
 namespace {
 
+using namespace window;
+
 constexpr char kTime[] = "rtar 2 1 66,dde: putv ov00";
 constexpr char kPopulation[] = "enum 2 20 24,dde: putv ov12,dde: putv ov00,dde: putv ov50,next";
 

@@ -24,6 +24,8 @@
 
 namespace {
 
+using namespace window;
+
 constexpr char kTime[] = "rtar 2 1 66,dde: putv ov00";
 constexpr char kPopulation[] = "enum 2 20 24,dde: putv ov12,dde: putv ov00,dde: putv ov50,next";
 
@@ -260,6 +262,27 @@ TEST_F(MainWindowTest, InputDuringAnEngineCallIsHeldAndHandledInOrderAfterIt) {
   EXPECT_FALSE(form_->isVisible());
   EXPECT_TRUE(endings_.empty());
   EXPECT_TRUE(box_.texts.empty());
+}
+
+// Only paints that reach the picture area redraw the graph (each redraw clears the picture
+// first): hovering a button, checking the box and the Start button's new caption repaint the
+// window behind those controls alone.
+TEST_F(MainWindowTest, RepaintsBesideThePictureDoNotRedrawTheGraph) {
+  const int before = form_->Picture1->ClearCount();
+  QTest::mouseMove(form_->ToggleScale);
+  Settle();
+  QTest::mouseMove(form_.get(), QPoint(2, 2));
+  Settle();
+  form_->Check1->setChecked(true);
+  Settle();
+  EXPECT_EQ(form_->Picture1->ClearCount(), before);
+  form_->Start->click();
+  Settle();
+  EXPECT_EQ(form_->Start->text(), "Stop");
+  EXPECT_EQ(form_->Picture1->ClearCount(), before + 1) << "Start draws the empty background once";
+  form_->update();  // a paint of the whole window reaches the picture too
+  Settle();
+  EXPECT_EQ(form_->Picture1->ClearCount(), before + 2);
 }
 
 TEST_F(MainWindowTest, NoPaintingWhileIdle) {

@@ -18,6 +18,8 @@
 
 namespace {
 
+using namespace window;
+
 // The window's layout in pixels: a client area of 3015 x 7470 twips, Picture1 at (120, 3480)
 // measuring 2775 x 1695.
 constexpr QSize kClientSize(201, 498);
@@ -79,7 +81,7 @@ TEST_F(PictureBoxTest, ReportsItsOuterSizeInTwips) {
   EXPECT_EQ(box->Width(), 2775.0f);
   EXPECT_EQ(box->Height(), 1695.0f);
   graph::SampleHistory history;
-  graph::GraphView view(history, *box, nullptr);
+  graph::GraphView view(history, *box);
   view.InitPlotArea();
   EXPECT_EQ(view.PlotWidth(), 2675.0f);
   EXPECT_EQ(view.PlotHeight(), 1595.0f);
@@ -91,14 +93,14 @@ TEST_F(PictureBoxTest, KnownLinesLandOnTheirDevicePixels) {
   struct Row {
     const char* name;
     float x1, y1, x2, y2;
-    graph::Colour colour;
+    core::Colour colour;
     QRgb shown;
   };
   const Row rows[] = {
-      {"horizontal", 0, 150, 1500, 150, graph::kRed, qRgb(255, 0, 0)},
-      {"vertical grid line", 80.25f, 0, 80.25f, 1595, graph::kGrey, qRgb(128, 128, 128)},
-      {"diagonal", 300, 300, 1200, 1200, graph::kYellow, qRgb(255, 255, 0)},
-      {"backwards", 2400, 450, 1800, 450, graph::kGreen, qRgb(0, 255, 0)},
+      {"horizontal", 0, 150, 1500, 150, core::kRed, qRgb(255, 0, 0)},
+      {"vertical grid line", 80.25f, 0, 80.25f, 1595, core::kGrey, qRgb(128, 128, 128)},
+      {"diagonal", 300, 300, 1200, 1200, core::kYellow, qRgb(255, 255, 0)},
+      {"backwards", 2400, 450, 1800, 450, core::kGreen, qRgb(0, 255, 0)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -128,8 +130,8 @@ TEST_F(PictureBoxTest, KnownLinesLandOnTheirDevicePixels) {
 TEST_F(PictureBoxTest, MoveToAndLineToDrawAPolyline) {
   box->Clear();
   box->MoveTo(0, 1500);
-  box->LineTo(750, 1500, graph::kRed);
-  box->LineTo(750, 750, graph::kGreen);
+  box->LineTo(750, 1500, core::kRed);
+  box->LineTo(750, 750, core::kGreen);
   const QImage picture = box->Snapshot();
   EXPECT_EQ(picture.pixel(Device(375), Device(1500)), qRgb(255, 0, 0));
   EXPECT_EQ(picture.pixel(Device(750), Device(1100)), qRgb(0, 255, 0));
@@ -147,11 +149,11 @@ TEST_F(PictureBoxTest, DrawingIsCutOffAtTheInside) {
   box->Clear();
   Settle();
   const QImage before = Rendered();
-  box->Line(-far, 600, far, 600, graph::kRed);
-  box->Line(1500, -far, 1500, far, graph::kGreen);
-  box->Line(2755.25f, -10, 2755.25f, 3000, graph::kYellow);  // beyond the inside's right edge
-  box->Line(nan, 0, 1500, 1500, graph::kYellow);
-  box->Line(0, 0, std::numeric_limits<float>::infinity(), 1500, graph::kYellow);
+  box->Line(-far, 600, far, 600, core::kRed);
+  box->Line(1500, -far, 1500, far, core::kGreen);
+  box->Line(2755.25f, -10, 2755.25f, 3000, core::kYellow);  // beyond the inside's right edge
+  box->Line(nan, 0, 1500, 1500, core::kYellow);
+  box->Line(0, 0, std::numeric_limits<float>::infinity(), 1500, core::kYellow);
   Settle();
   const QImage shown = Rendered();
   const QImage picture = box->Snapshot();
@@ -182,12 +184,12 @@ TEST_F(PictureBoxTest, DrawingIsCutOffAtTheInside) {
 
 TEST_F(PictureBoxTest, ABurstOfDrawingAsksForOneRepaint) {
   graph::SampleHistory history;
-  graph::GraphView view(history, *box, nullptr);
+  graph::GraphView view(history, *box);
   view.InitPlotArea();
   history.InitSeries(view);
   for (int n = 1; n <= 150; ++n)
-    history.StoreSample(
-        {CellValue::Number(n * 10), CellValue::Number(n * 500), CellValue::Number(n % 100)});
+    history.StoreSample({sampling::CellValue::Number(n * 10), sampling::CellValue::Number(n * 500),
+                         sampling::CellValue::Number(n % 100)});
   Settle();
   for (int burst = 0; burst < 2; ++burst) {
     SCOPED_TRACE("burst " + std::to_string(burst));
@@ -206,11 +208,12 @@ TEST_F(PictureBoxTest, ABurstOfDrawingAsksForOneRepaint) {
 // are the picture box's own, so once everything has been shown nobody paints again.
 TEST_F(PictureBoxTest, NoPaintsOnceIdle) {
   graph::SampleHistory history;
-  graph::GraphView view(history, *box, nullptr);
+  graph::GraphView view(history, *box);
   view.InitPlotArea();
   history.InitSeries(view);
   for (int n = 1; n <= 20; ++n)
-    history.StoreSample({CellValue::Number(n), CellValue::Number(n), CellValue::Number(n)});
+    history.StoreSample({sampling::CellValue::Number(n), sampling::CellValue::Number(n),
+                         sampling::CellValue::Number(n)});
   top.onPaint = [&] { view.Form_Paint(); };
   top.update();
   Settle();
@@ -235,8 +238,8 @@ TEST_F(PictureBoxTest, ScreenChangeRemakesTheImageAndAsksForOneRedraw) {
     GTEST_SKIP() << "no screen of another device pixel ratio";
   QSignalSpy redraws(box, &PictureBox::redrawRequested);
   QObject::connect(box, &PictureBox::redrawRequested, box,
-                   [this] { box->Line(0, 150, 1500, 150, graph::kRed); });
-  box->Line(0, 300, 1500, 300, graph::kGreen);
+                   [this] { box->Line(0, 150, 1500, 150, core::kRed); });
+  box->Line(0, 300, 1500, 300, core::kGreen);
   Settle();
   top.setScreen(other);
   Settle();

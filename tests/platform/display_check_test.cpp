@@ -8,10 +8,12 @@
 
 #include <QString>
 
-#include "window/display_check.h"
+#include "platform/display_check.h"
 
 namespace window {
 namespace {
+
+using platform::NoDisplayReason;
 
 constexpr const char* kVariables[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY",
                                       "XDG_SESSION_TYPE"};

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "window/keep_on_top.h"
-#include "window/keep_on_top_support.h"
-#include "window/module1.h"
+#include "platform/keep_on_top.h"
+#include "platform/keep_on_top_support.h"
+#include "platform/module1.h"
 
 namespace {
+
+using namespace platform;
 
 TEST(KeepOnTop, AnyValueButZeroKeepsTheWindowOnTop) {
   struct Row {

@@ -1,19 +1,19 @@
-#include "window/module1.h"
+#include "platform/module1.h"
 
 #include <xcb/xcb.h>
 
-#include "window/x11_window_manager.h"
+#include "platform/x11_window_manager.h"
 
 namespace Module1 {
 
 std::int32_t SetWindowPos(std::int32_t hWnd, std::int32_t hWndInsertAfter, std::int32_t,
                           std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
-  xcb_connection_t* connection = x11::Connection();
+  xcb_connection_t* connection = platform::x11::Connection();
   if (connection == nullptr || hWnd == 0)
     return 0;
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-  const xcb_atom_t state = x11::InternAtom(connection, "_NET_WM_STATE");
-  const xcb_atom_t above = x11::InternAtom(connection, "_NET_WM_STATE_ABOVE");
+  const xcb_atom_t state = platform::x11::InternAtom(connection, "_NET_WM_STATE");
+  const xcb_atom_t above = platform::x11::InternAtom(connection, "_NET_WM_STATE_ABOVE");
   if (screen == nullptr || state == XCB_ATOM_NONE || above == XCB_ATOM_NONE)
     return 0;
 

@@ -1,7 +1,9 @@
-#include "window/keep_on_top.h"
+#include "platform/keep_on_top.h"
 
 #include "core/rounding.h"
-#include "window/module1.h"
+#include "platform/module1.h"
+
+namespace platform {
 
 std::int32_t StackingFor(int checkValue) {
   return checkValue == 0 ? Module1::HWND_NOTOPMOST : Module1::HWND_TOPMOST;
@@ -13,3 +15,5 @@ PixelRect TwipsToPixels(const Rect& twips, double twipsPerPixel) {
           core::RoundToInt32(twips.width / twipsPerPixel),
           core::RoundToInt32(twips.height / twipsPerPixel)};
 }
+
+}  // namespace platform

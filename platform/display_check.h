@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace window {
+namespace platform {
 
 // Why the monitor would find no display, or an empty text when it looks usable. Qt aborts the
 // process when its platform plugin cannot start, so this is asked before QApplication is made.
@@ -21,4 +21,4 @@ class FatalStartGuard {
   FatalStartGuard& operator=(const FatalStartGuard&) = delete;
 };
 
-}  // namespace window
+}  // namespace platform

@@ -1,7 +1,9 @@
-#include "window/platform_choice.h"
+#include "platform/platform_choice.h"
 
 #include <cstdlib>
 #include <cstring>
+
+namespace platform {
 
 void PreferX11WhereAvailable() {
   const char* chosen = std::getenv("QT_QPA_PLATFORM");
@@ -13,3 +15,5 @@ void PreferX11WhereAvailable() {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
   }
 }
+
+}  // namespace platform

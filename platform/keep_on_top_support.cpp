@@ -1,6 +1,8 @@
-#include "window/keep_on_top_support.h"
+#include "platform/keep_on_top_support.h"
 
 #include <algorithm>
+
+namespace platform {
 
 KeepOnTopSupport KeepOnTopSupportFrom(const WindowManagerFacts& facts) {
   if (!facts.x11)
@@ -15,3 +17,5 @@ KeepOnTopSupport KeepOnTopSupportFrom(const WindowManagerFacts& facts) {
 bool ListsAtom(const std::vector<std::uint32_t>& atoms, std::uint32_t atom) {
   return atom != 0 && std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
 }
+
+}  // namespace platform

@@ -4,12 +4,12 @@
 #include <optional>
 #include <vector>
 
-#include "window/keep_on_top_support.h"
+#include "platform/keep_on_top_support.h"
 
 struct xcb_connection_t;
 
 // Reading what the X11 window manager says, over Qt's own X11 connection.
-namespace x11 {
+namespace platform::x11 {
 
 // Qt's connection, or null when the program does not run on X11.
 xcb_connection_t* Connection();
@@ -25,4 +25,4 @@ WindowManagerFacts ReadWindowManagerFacts();
 // The atoms of the window's _NET_WM_STATE (empty when it has none, or not on X11).
 std::vector<std::uint32_t> ReadWindowState(std::uint32_t window);
 
-}  // namespace x11
+}  // namespace platform::x11

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace graph {
+namespace core {
 
 // A colour as a 32-bit value laid out 0x00BBGGRR: red in the low byte, blue in bits 16 to 23.
 using Colour = std::uint32_t;
@@ -23,4 +23,4 @@ inline constexpr int BlueOf(Colour colour) {
   return static_cast<int>((colour >> 16) & 0xFF);
 }
 
-}  // namespace graph
+}  // namespace core

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace platform {
+
 // The arithmetic of the "Keep on top" check box, apart from any window.
 
 // The stacking position for a value of the check box: 0 (unchecked) makes the window ordinary;
@@ -22,3 +24,5 @@ struct PixelRect {
 // real ratio the window keeps its place and size at any DPI (a fixed 15 would move and shrink
 // it to 80 % at 120 dots per inch).
 PixelRect TwipsToPixels(const Rect& twips, double twipsPerPixel);
+
+}  // namespace platform

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace platform {
+
 // Whether the window can be kept on top, decided from what the window system says of itself,
 // apart from any connection to it.
 
@@ -25,3 +27,5 @@ KeepOnTopSupport KeepOnTopSupportFrom(const WindowManagerFacts& facts);
 
 // Whether `atoms` (a _NET_SUPPORTED or _NET_WM_STATE list) holds `atom`; 0 is in no list.
 bool ListsAtom(const std::vector<std::uint32_t>& atoms, std::uint32_t atom);
+
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "window/display_check.h"
+#include "platform/display_check.h"
 
 #include <xcb/xcb.h>
 
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace window {
+namespace platform {
 
 namespace {
 
@@ -77,4 +77,4 @@ FatalStartGuard::~FatalStartGuard() {
   qInstallMessageHandler(previousHandler);
 }
 
-}  // namespace window
+}  // namespace platform

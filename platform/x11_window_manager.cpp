@@ -1,4 +1,4 @@
-#include "window/x11_window_manager.h"
+#include "platform/x11_window_manager.h"
 
 #include <xcb/xcb.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace x11 {
+namespace platform::x11 {
 namespace {
 
 // The values of a property of 32-bit items of `type` (at most 1024 of them).
@@ -80,4 +80,4 @@ std::vector<std::uint32_t> ReadWindowState(std::uint32_t window) {
   return ReadList(connection, window, InternAtom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM);
 }
 
-}  // namespace x11
+}  // namespace platform::x11
