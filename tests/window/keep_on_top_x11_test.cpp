@@ -22,27 +22,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/manual_interval_timer.h"
+#include "tests/support/x11_client.h"
 #include "window/main_window.h"
 
 namespace {
 
 using namespace window;
 
-xcb_connection_t* Connection() {
-  return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-}
-
-xcb_window_t Root() {
-  return xcb_setup_roots_iterator(xcb_get_setup(Connection())).data->root;
-}
-
-xcb_atom_t Atom(const char* name) {
-  auto* reply = xcb_intern_atom_reply(
-      Connection(), xcb_intern_atom(Connection(), 0, std::strlen(name), name), nullptr);
-  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-  std::free(reply);
-  return atom;
-}
+using testsupport::x11::Atom;
+using testsupport::x11::Connection;
+using testsupport::x11::Root;
 
 std::vector<std::uint32_t> Property(xcb_window_t window, const char* name, xcb_atom_t type) {
   auto* reply = xcb_get_property_reply(
