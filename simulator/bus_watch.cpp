@@ -1,5 +1,7 @@
 #include "simulator/bus_watch.h"
 
+namespace velmora {
+
 namespace {
 
 // How often the connection is checked; the engine leaves within this long of its bus.
@@ -31,3 +33,5 @@ void BusWatch::OnNameOwnerChanged(const QString& name, const QString& oldOwner,
   if (name.startsWith(QLatin1Char(':')) && !oldOwner.isEmpty() && newOwner.isEmpty())
     emit connectionLeft(name);
 }
+
+}  // namespace velmora

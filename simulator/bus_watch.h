@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTimer>
 
+namespace velmora {
+
 // Watches the bus for the engine: tells when a client connection leaves (its unique name loses
 // its owner) and when the bus itself has gone away.
 class BusWatch : public QObject {
@@ -29,3 +31,5 @@ class BusWatch : public QObject {
   QDBusConnection bus_;
   QTimer poll_;
 };
+
+}  // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <QDBusAbstractAdaptor>
 
+namespace velmora {
+
 class EngineService;
 
 // A second interface on /ZEB2/OLE for tests and demonstrations, ZEB2.OLE.Debug:
@@ -20,3 +22,5 @@ class DebugAdaptor : public QDBusAbstractAdaptor {
  private:
   const EngineService* service_;
 };
+
+}  // namespace velmora

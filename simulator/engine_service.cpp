@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <utility>
 
+namespace velmora {
+
 namespace {
 
 constexpr char kUnknownKind[] = "ZEB2.OLE.Error.UnknownKind";
@@ -272,3 +274,5 @@ void EngineService::Answer(const QDBusMessage& answer) {
   }
   QTimer::singleShot(faults_.delay, this, [this, answer] { bus_.send(answer); });
 }
+
+}  // namespace velmora

@@ -17,6 +17,8 @@
 #include "simulator/random.h"
 #include "simulator/world.h"
 
+namespace velmora {
+
 // The engine's automation interface ZEB2.OLE, exported on /ZEB2/OLE. The slots' types are the
 // bus contract (D-Bus matches signatures exactly):
 //   CreateCommand   n kind           -> v handle (an int32; 0 = none)
@@ -107,3 +109,5 @@ class EngineService : public QObject, protected QDBusContext {
   QTimer anticipation_;  // runs while the next turn waits for anticipated_
   std::string anticipated_;
 };
+
+}  // namespace velmora

@@ -60,11 +60,12 @@ int main(int argc, char** argv) {
   }
 
   velmora::World world(parsed.options.world);
-  EngineService service(bus, world, parsed.options);
-  new DebugAdaptor(&service);  // owned by the service
-  BusWatch watch(bus);
-  QObject::connect(&watch, &BusWatch::connectionLeft, &service, &EngineService::ForgetConnection);
-  QObject::connect(&watch, &BusWatch::busLost, &app, [] { QCoreApplication::exit(0); });
+  velmora::EngineService service(bus, world, parsed.options);
+  new velmora::DebugAdaptor(&service);  // owned by the service
+  velmora::BusWatch watch(bus);
+  QObject::connect(&watch, &velmora::BusWatch::connectionLeft, &service,
+                   &velmora::EngineService::ForgetConnection);
+  QObject::connect(&watch, &velmora::BusWatch::busLost, &app, [] { QCoreApplication::exit(0); });
   if (!watch.Start()) {
     std::fprintf(stderr, "velmora-sim: cannot watch the bus: %s\n",
                  qPrintable(bus.lastError().message()));
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  WorldDriver driver(world, parsed.options.rate);
+  velmora::WorldDriver driver(world, parsed.options.rate);
   driver.Start();
 
   struct sigaction action {};

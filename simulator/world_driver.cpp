@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 
+namespace velmora {
+
 namespace {
 
 // At most this much wall time's worth of steps is caught up after a stall.
@@ -42,3 +44,5 @@ void WorldDriver::Advance() {
   const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - elapsed());
   timer_.start(std::max(wait, std::chrono::milliseconds(0)));
 }
+
+}  // namespace velmora

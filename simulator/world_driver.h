@@ -7,6 +7,8 @@
 #include "simulator/step_pacer.h"
 #include "simulator/world.h"
 
+namespace velmora {
+
 // Steps the world in wall time: once per world second at the given rate, timed from the start
 // so that it does not drift. A batch of steps stops after a short time budget, so a large world
 // at a high rate falls behind instead of starving the bus.
@@ -24,3 +26,5 @@ class WorldDriver : public QObject {
   QElapsedTimer clock_;
   QTimer timer_;
 };
+
+}  // namespace velmora

@@ -6,6 +6,7 @@ fresh temporary folder) and stops everything it started. Clients are persistent 
 connections, so a sequence of calls runs on one connection; closing one is the disconnect case.
 
 Usage: service_test.py --sim PATH-OF-velmora-sim --service-dir BUILD-TREE-SERVICE-FOLDER
+                       --contract ZEB2.OLE.xml
 """
 
 import argparse
@@ -26,6 +27,7 @@ from gi.repository import Gio, GLib  # noqa: E402
 
 SIM = None
 SERVICE_DIR = None
+CONTRACT = None  # the engine's interface as an introspection file
 
 NAME = "ZEB2.OLE"
 PATH = "/ZEB2/OLE"
@@ -247,28 +249,37 @@ class SimTestCase(unittest.TestCase):
         return sim.returncode
 
 
+def signatures(xml):
+    """The methods of the engine's interface in introspection XML, each as its in and its out
+    signature: what D-Bus matches (where the out arguments stand among the in ones does not
+    matter)."""
+    interface = [node for node in ElementTree.fromstring(xml).iter("interface")
+                 if node.get("name") == INTERFACE]
+    if len(interface) != 1:
+        return None
+    methods = {}
+    for method in interface[0].iter("method"):
+        args = list(method.iter("arg"))
+        methods[method.get("name")] = (
+            "".join(a.get("type") for a in args if a.get("direction", "in") == "in"),
+            "".join(a.get("type") for a in args if a.get("direction") == "out"))
+    return methods
+
+
 class SignatureTest(SimTestCase):
     def test_exported_signatures_are_the_contract(self):
         self.start_sim()
         xml = self.client().raw("Introspect", None, None, "(s)",
                                 interface="org.freedesktop.DBus.Introspectable").unpack()[0]
-        interface = [node for node in ElementTree.fromstring(xml).iter("interface")
-                     if node.get("name") == INTERFACE]
-        self.assertEqual(len(interface), 1)
-        # The in and the out arguments each in their order: that is the signature D-Bus
-        # matches (where the out arguments stand among the in ones in the XML does not matter).
-        methods = {}
-        for method in interface[0].iter("method"):
-            args = list(method.iter("arg"))
-            methods[method.get("name")] = (
-                "".join(a.get("type") for a in args if a.get("direction", "in") == "in"),
-                "".join(a.get("type") for a in args if a.get("direction") == "out"))
-        self.assertEqual(methods, {
+        with open(CONTRACT) as contract:
+            declared = signatures(contract.read())
+        self.assertEqual(declared, {
             "CreateCommand": ("n", "v"),
             "LoadCommand": ("is", ""),
             "RequestCommand": ("is", "bis"),
             "DestroyCommand": ("i", "b"),
         })
+        self.assertEqual(signatures(xml), declared)
 
     def test_near_miss_signatures_are_unknown_methods(self):
         self.start_sim()
@@ -698,13 +709,15 @@ class CommandLineTest(unittest.TestCase):
 
 
 def main():
-    global SIM, SERVICE_DIR
+    global SIM, SERVICE_DIR, CONTRACT
     parser = argparse.ArgumentParser()
     parser.add_argument("--sim", required=True)
     parser.add_argument("--service-dir", required=True)
+    parser.add_argument("--contract", required=True)
     options, rest = parser.parse_known_args()
     SIM = os.path.abspath(options.sim)
     SERVICE_DIR = os.path.abspath(options.service_dir)
+    CONTRACT = os.path.abspath(options.contract)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 
