@@ -9,7 +9,7 @@ namespace platform {
 // Automation values in D-Bus messages, with the engine contract's types: a boolean is "b", a
 // 16-bit integer "n", a 32-bit integer "i", a double "d" and a text "s". D-Bus has no empty
 // value, and its texts hold neither NUL characters nor invalid UTF-8: such values throw type
-// mismatch and leave the message unchanged.
+// mismatch, and the message is not to be sent (sd-bus refuses a message it failed to extend).
 void AppendValue(sd_bus_message* message, const Value& value);
 
 // Reads the message's next value into `value` and returns true; false at the end of the
