@@ -86,17 +86,19 @@ struct SdBusConnection::Watch {
     readable->setEnabled(events > 0 && (events & POLLIN) != 0);
     writable->setEnabled(events > 0 && (events & POLLOUT) != 0);
 
+    // The timer only has to wake the loop no later than sd-bus's next deadline. Calls follow
+    // each other with ever later deadlines, so one that is already armed earlier stays: when it
+    // fires, the processing finds nothing due and arms the timer again. That saves restarting
+    // the timer for every call.
     std::uint64_t at = UINT64_MAX;
     if (sd_bus_get_timeout(bus, &at) < 0)
       at = UINT64_MAX;
-    if (at == UINT64_MAX) {
-      deadline.stop();
-    } else if (at != deadlineUs || !deadline.isActive()) {
+    if (at != UINT64_MAX && (!deadline.isActive() || at < deadlineUs)) {
       const std::uint64_t now = MonotonicNowUs();
       const std::uint64_t waitMs = at > now ? (at - now + 999) / 1000 : 0;  // never early
       deadline.start(static_cast<int>(std::min<std::uint64_t>(waitMs, INT_MAX)));
+      deadlineUs = at;
     }
-    deadlineUs = at;
   }
 
   // A descriptor of its own (sd-bus may change it while it tries an address after another).
@@ -133,7 +135,7 @@ struct SdBusConnection::Watch {
   std::unique_ptr<QSocketNotifier> readable;
   std::unique_ptr<QSocketNotifier> writable;
   QTimer deadline;
-  std::uint64_t deadlineUs = UINT64_MAX;
+  std::uint64_t deadlineUs = UINT64_MAX;  // what the timer is armed for, while it is active
 };
 
 std::unique_ptr<SdBusConnection> SdBusConnection::Open(const std::string& address,
@@ -188,7 +190,7 @@ BusCallResult SdBusConnection::Call(sd_bus_message* call, std::uint64_t timeoutU
   if (sent < 0)
     return CallRefused(sent);
   const SdSlotPtr slot(rawSlot);  // cancels the callback, should the wait ever end without it
-  Update();
+  watch_->Rearm();  // sd-bus has written what it could; the rest, and the reply, wake the loop
   RunEventsUntil([&pending] { return pending.done; });
 
   BusCallResult result;
