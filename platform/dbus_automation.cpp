@@ -1,253 +1,205 @@
 #include "platform/dbus_automation.h"
 
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusError>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
-#include <QDBusServiceWatcher>
-#include <QDBusSignature>
-#include <QDBusVariant>
-#include <QList>
-#include <QString>
-#include <QVariant>
-#include <map>
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "core/error.h"
 #include "platform/automation.h"
-#include "platform/event_wait.h"
+#include "platform/sd_bus_connection.h"
+#include "platform/sd_bus_message_values.h"
+#include "platform/sd_bus_owned_names.h"
+#include "platform/sd_bus_ptr.h"
 
 namespace platform {
 namespace {
 
-constexpr char kEngineConnection[] = "tavrel-engine-bus";
 constexpr char kServiceUnknown[] = "org.freedesktop.DBus.Error.ServiceUnknown";
 constexpr char kNameHasNoOwner[] = "org.freedesktop.DBus.Error.NameHasNoOwner";
+constexpr std::uint64_t kBusCallTimeoutUs = std::uint64_t{kBusCallTimeoutMs} * 1000;
 
-// The address of the bus that engines are found on; empty for the session bus.
-QString& BusAddress() {
-  static QString address;
-  return address;
-}
+// One connection to the engines' bus and what is known about the names on it. Objects share
+// the link they were made on; a later link (after the connection closed) starts afresh.
+struct EngineLink {
+  explicit EngineLink(std::unique_ptr<SdBusConnection> bus)
+      : connection(std::move(bus)), owned(connection->Bus()) {}
 
-// The process's one connection to that bus, made at its first use, so that an address with
-// nothing behind it fails at the first engine query rather than at start-up. Nothing else
-// touches another bus: with an address given, the session bus is never called.
-QDBusConnection EngineBus() {
-  if (BusAddress().isEmpty())
-    return QDBusConnection::sessionBus();
-  return QDBusConnection::connectToBus(BusAddress(), QLatin1String(kEngineConnection));
-}
-
-// Names known to have an owner, so that creating an object of a running server costs no call
-// to the bus daemon. A name is forgotten when the bus says its owner left, or when a call to it
-// finds no owner. An object created in between, in the same turn of the event loop as the
-// owner's death, fails at its first call instead, with the D-Bus error of that call.
-class OwnedNames {
- public:
-  bool Contains(const QString& name) const { return watchers_.count(name) > 0; }
-
-  void Add(const QString& name) {
-    if (Contains(name))
-      return;
-    auto watcher = std::make_unique<QDBusServiceWatcher>(
-        name, EngineBus(), QDBusServiceWatcher::WatchForUnregistration);
-    QObject::connect(watcher.get(), &QDBusServiceWatcher::serviceUnregistered,
-                     [this](const QString& gone) { Forget(gone); });
-    watchers_.emplace(name, std::move(watcher));
-  }
-
-  void Forget(const QString& name) {
-    if (auto found = watchers_.find(name); found != watchers_.end()) {
-      found->second.release()->deleteLater();  // it may be the watcher now signalling
-      watchers_.erase(found);
-    }
-  }
-
- private:
-  std::map<QString, std::unique_ptr<QDBusServiceWatcher>> watchers_;
+  std::unique_ptr<SdBusConnection> connection;
+  SdBusOwnedNames owned;  // goes before the connection its matches live on
 };
 
-OwnedNames& Owned() {
-  static OwnedNames owned;
-  return owned;
+struct LinkState {
+  std::string address;  // empty for the session bus
+  std::shared_ptr<EngineLink> link;
+  bool dropsWithApplication = false;
+};
+
+LinkState& State() {
+  static LinkState state;
+  return state;
 }
 
-QVariant ToQVariant(const Value& value) {
-  return std::visit(
-      [](const auto& v) -> QVariant {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::monostate>) {
-          throw core::TypeMismatch();  // D-Bus has no empty value
-        } else if constexpr (std::is_same_v<T, bool>) {
-          return QVariant(v);
-        } else if constexpr (std::is_same_v<T, std::int16_t>) {
-          return QVariant::fromValue(static_cast<short>(v));  // D-Bus type n
-        } else if constexpr (std::is_same_v<T, std::int32_t>) {
-          return QVariant(static_cast<int>(v));  // D-Bus type i
-        } else if constexpr (std::is_same_v<T, double>) {
-          return QVariant(v);
-        } else {
-          return QVariant(QString::fromStdString(v));
-        }
-      },
-      value);
+// The connection's watch is made of Qt objects, so it goes with the application, before Qt's
+// event dispatcher does.
+void DropLink() {
+  State().link.reset();
+  State().dropsWithApplication = false;
 }
 
-// A reply value as an automation value. Integers that do not fit 32 bits become doubles;
-// containers and other D-Bus types do not convert.
-Value FromQVariant(const QVariant& variant) {
-  switch (variant.metaType().id()) {
-    case QMetaType::Bool:
-      return variant.toBool();
-    case QMetaType::Short:
-      return static_cast<std::int16_t>(variant.value<short>());
-    case QMetaType::UChar:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-      return static_cast<std::int32_t>(variant.toInt());
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong: {
-      bool fits = false;
-      const int small = variant.toInt(&fits);
-      if (fits)
-        return static_cast<std::int32_t>(small);
-      return variant.toDouble();
-    }
-    case QMetaType::Double:
-      return variant.toDouble();
-    case QMetaType::QString:
-      return variant.toString().toStdString();
-    default:
-      break;
+// The process's one connection, made at its first use, so that an address with nothing behind
+// it fails at the first engine query rather than at start-up; with an address given, the
+// session bus is never touched. A connection that has closed is replaced here, at the next
+// creation of an object. Null, with the reason in `why`, when no connection can be made.
+std::shared_ptr<EngineLink> CurrentLink(std::string& why) {
+  LinkState& state = State();
+  if (state.link && state.link->connection->IsOpen())
+    return state.link;
+  state.link.reset();
+  std::unique_ptr<SdBusConnection> connection = SdBusConnection::Open(state.address, why);
+  if (!connection)
+    return nullptr;
+  state.link = std::make_shared<EngineLink>(std::move(connection));
+  if (!state.dropsWithApplication) {
+    qAddPostRoutine(DropLink);
+    state.dropsWithApplication = true;
   }
-  if (variant.canConvert<QDBusVariant>())
-    return FromQVariant(variant.value<QDBusVariant>().variant());
-  if (variant.canConvert<QDBusObjectPath>())
-    return variant.value<QDBusObjectPath>().path().toStdString();
-  if (variant.canConvert<QDBusSignature>())
-    return variant.value<QDBusSignature>().signature().toStdString();
-  throw core::TypeMismatch();
+  return state.link;
 }
 
-// Sends a call and waits for its reply (or the timeout's NoReply) with the event loop running,
-// so that the window stays responsive while the engine takes its time.
-QDBusMessage CallAndWait(const QDBusConnection& bus, const QDBusMessage& call) {
-  QDBusPendingCallWatcher watcher(bus.asyncCall(call, kBusCallTimeoutMs));
-  // The watcher's signal arrives through the event loop, which also wakes the wait.
-  bool finished = watcher.isFinished();
-  QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&finished] { finished = true; });
-  RunEventsUntil([&finished] { return finished; });
-  return watcher.reply();
-}
-
-core::Error ErrorFrom(const QDBusMessage& reply) {
-  return core::EngineCallFailed(reply.errorName().toStdString(),
-                                reply.errorMessage().toStdString());
+// Whether `name` serves as a bus name, an interface name and, dots made slashes, an object
+// path: two or more elements separated by ".", each of letters, digits and "_", not starting
+// with a digit; 255 characters at most.
+bool IsObjectClassName(std::string_view name) {
+  if (name.empty() || name.size() > 255 || name.find('.') == std::string_view::npos)
+    return false;
+  bool elementStart = true;
+  for (const char c : name) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    const bool digit = c >= '0' && c <= '9';
+    if (c == '.') {
+      if (elementStart)
+        return false;
+      elementStart = true;
+    } else if (letter || (digit && !elementStart)) {
+      elementStart = false;
+    } else {
+      return false;
+    }
+  }
+  return !elementStart;
 }
 
 class BusObject final : public AutomationObject {
  public:
-  BusObject(QString service, QString path) : service_(std::move(service)), path_(std::move(path)) {}
+  BusObject(std::shared_ptr<EngineLink> link, std::string service, std::string path)
+      : link_(std::move(link)), service_(std::move(service)), path_(std::move(path)) {}
 
   Value Call(std::string_view method, std::span<Argument> arguments) override {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        service_, path_, service_,
-        QString::fromUtf8(method.data(), static_cast<qsizetype>(method.size())));
-    QList<QVariant> sent;
-    sent.reserve(static_cast<qsizetype>(arguments.size()));
+    sd_bus_message* raw = nullptr;
+    const std::string member(method);
+    const int made =
+        sd_bus_message_new_method_call(link_->connection->Bus(), &raw, service_.c_str(),
+                                       path_.c_str(), service_.c_str(), member.c_str());
+    const SdMessagePtr call(raw);
+    if (made < 0)
+      throw Failure(CallRefused(made));
     for (const Argument& argument : arguments)
-      sent.append(ToQVariant(argument.Get()));
-    call.setArguments(sent);
-    const QDBusMessage reply = CallAndWait(EngineBus(), call);
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-      if (reply.errorName() == QLatin1String(kServiceUnknown) ||
-          reply.errorName() == QLatin1String(kNameHasNoOwner)) {
-        Owned().Forget(service_);
-      }
-      throw ErrorFrom(reply);
+      AppendValue(call.get(), argument.Get());
+    const BusCallResult result = link_->connection->Call(call.get(), kBusCallTimeoutUs);
+    if (!result.reply) {
+      if (result.errorName == kServiceUnknown || result.errorName == kNameHasNoOwner)
+        link_->owned.Forget(service_);
+      throw Failure(result);
     }
 
     // The reply holds the result, if any, then the final values of the by-reference arguments
     // in argument order; a reply that stops early leaves the later ones as they were.
-    const QList<QVariant> received = reply.arguments();
-    const Value result = received.isEmpty() ? Value{} : FromQVariant(received.front());
-    qsizetype next = 1;
+    sd_bus_message* reply = result.reply.get();
+    Value value;
+    if (!ReadNextValue(reply, value))
+      value = Value{};
     for (Argument& argument : arguments) {
       if (!argument.IsByReference())
         continue;
-      if (next >= received.size())
+      Value final;
+      if (!ReadNextValue(reply, final))
         break;
-      argument.SetFinal(FromQVariant(received[next++]));
+      argument.SetFinal(std::move(final));
     }
-    return result;
+    return value;
   }
 
  private:
-  QString service_;
-  QString path_;
+  static core::Error Failure(const BusCallResult& result) {
+    return core::EngineCallFailed(result.errorName, result.errorMessage);
+  }
+
+  std::shared_ptr<EngineLink> link_;
+  std::string service_;
+  std::string path_;
 };
+
+// A call to the bus daemon itself, with one text argument and, for StartServiceByName, flags.
+BusCallResult DaemonCall(EngineLink& link, const char* method, const std::string& name,
+                         bool withFlags) {
+  sd_bus_message* raw = nullptr;
+  int made =
+      sd_bus_message_new_method_call(link.connection->Bus(), &raw, "org.freedesktop.DBus",
+                                     "/org/freedesktop/DBus", "org.freedesktop.DBus", method);
+  const SdMessagePtr call(raw);
+  if (made >= 0)
+    made = withFlags ? sd_bus_message_append(raw, "su", name.c_str(), 0u)
+                     : sd_bus_message_append(raw, "s", name.c_str());
+  if (made < 0)
+    return CallRefused(made);
+  return link.connection->Call(raw, kBusCallTimeoutUs);
+}
 
 // A name with an owner is there; one without may still be activatable from a .service file,
 // which StartServiceByName starts (it answers ServiceUnknown at once for any other name).
 // NameHasOwner alone is not the test: it is false for an activatable name not yet running.
 std::unique_ptr<AutomationObject> ResolveOnBus(std::string_view className) {
-  const QString name =
-      QString::fromUtf8(className.data(), static_cast<qsizetype>(className.size()));
-  QDBusConnection bus = EngineBus();
-  const auto cannotCreate = [&className](const QDBusMessage& reply) {
-    return core::CannotCreateObject(std::string(className), reply.errorMessage().toStdString(),
-                                    reply.errorName().toStdString());
+  const std::string name(className);
+  if (!IsObjectClassName(name))
+    throw core::CannotCreateObject(name, "not a D-Bus name");
+  std::string why;
+  const std::shared_ptr<EngineLink> link = CurrentLink(why);
+  if (!link)
+    throw core::CannotCreateObject(name, why);
+  const auto cannotCreate = [&name](const BusCallResult& result) {
+    return core::CannotCreateObject(name, result.errorMessage, result.errorName);
   };
-  if (!bus.isConnected()) {
-    const QDBusError why = bus.lastError();
-    throw core::CannotCreateObject(std::string(className),
-                                   why.isValid() ? why.message().toStdString() : "no bus",
-                                   why.isValid() ? why.name().toStdString() : std::string());
-  }
-  const auto daemonCall = [&bus](const char* method, const QList<QVariant>& arguments) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QString::fromLatin1(method));
-    call.setArguments(arguments);
-    return CallAndWait(bus, call);
-  };
-  if (!Owned().Contains(name)) {
-    const QDBusMessage owned = daemonCall("NameHasOwner", {name});
-    if (owned.type() != QDBusMessage::ReplyMessage)
+  if (!link->owned.Contains(name)) {
+    const BusCallResult owned = DaemonCall(*link, "NameHasOwner", name, false);
+    if (!owned.reply)
       throw cannotCreate(owned);
-    if (owned.arguments().value(0).toBool() == false) {
-      const QDBusMessage started = daemonCall("StartServiceByName", {name, 0u});
-      if (started.type() != QDBusMessage::ReplyMessage) {
-        if (started.errorName() == QLatin1String(kServiceUnknown))
+    int hasOwner = 0;
+    if (sd_bus_message_read(owned.reply.get(), "b", &hasOwner) < 0)
+      throw core::CannotCreateObject(name, "unexpected reply to NameHasOwner");
+    if (!hasOwner) {
+      const BusCallResult started = DaemonCall(*link, "StartServiceByName", name, true);
+      if (!started.reply) {
+        if (started.errorName == kServiceUnknown)
           return nullptr;
         throw cannotCreate(started);
       }
     }
-    Owned().Add(name);
+    link->owned.Add(name);
+    link->connection->Update();  // sends the match
   }
-  QString path = QLatin1Char('/') + name;
-  path.replace(QLatin1Char('.'), QLatin1Char('/'));
-  return std::make_unique<BusObject>(name, path);
+  std::string path = "/" + name;
+  std::replace(path.begin(), path.end(), '.', '/');
+  return std::make_unique<BusObject>(link, name, std::move(path));
 }
 
 }  // namespace
 
 void InstallBusAutomation(const std::string& address) {
-  BusAddress() = QString::fromStdString(address);
-  // Registered before the bus is first used, so Qt's D-Bus thread can build these types.
-  qDBusRegisterMetaType<QDBusVariant>();
-  qDBusRegisterMetaType<QDBusObjectPath>();
-  qDBusRegisterMetaType<QDBusSignature>();
-  qRegisterMetaType<QDBusMessage>();
-  qRegisterMetaType<QDBusArgument>();
+  State().address = address;
+  State().link.reset();  // the next query connects to this bus
   SetOutOfProcessResolver(ResolveOnBus);
 }
 

@@ -9,10 +9,12 @@ namespace platform {
 // made of the name's parts ("ZEB2.OLE" -> "/ZEB2/OLE") and its methods in the interface of
 // the same name. A name that has an owner, or that the bus can activate from a .service file,
 // creates an object; any other name fails with error 429. Every object is its own proxy over
-// the process's one session-bus connection; methods are called by name, without
-// introspection; a call returns when its reply has come, running the event loop meanwhile
-// (see RunEventsUntil). D-Bus error replies become core::Error, matched
-// by error name. Call once, from the user-interface thread, before the first engine query.
+// the process's one bus connection (sd-bus, made at the first engine query); methods are
+// called by name, without introspection; a call returns when its reply has come, running the
+// event loop meanwhile (see RunEventsUntil). D-Bus error replies become core::Error, matched
+// by error name; a connection that is gone gives org.freedesktop.DBus.Error.Disconnected, and
+// is replaced by a new one at the next creation of an object. Call from the user-interface
+// thread, before the first engine query; calling again drops the connection.
 void InstallSessionBusAutomation();
 
 // The same on the bus at `address`, a D-Bus address (see IsBusAddress); empty for the session

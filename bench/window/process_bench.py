@@ -3,8 +3,8 @@
 (a) a minimal Qt window (a QWidget with a 100 ms QTimer that does nothing), for resident
     memory and time to first paint;
 (b) the same minimal window making, on every tick, the bare engine calls of the monitor's
-    queries, against the same velmora-sim, for CPU over a minute of a world that samples at
-    every tick.
+    queries (QtDBus calls), against the same velmora-sim, for CPU over a minute of a world that
+    samples at every tick, and for resident memory at the end of that minute.
 Run inside a session of its own, with the world fast enough to move on between any two ticks:
   VELMORA_SIM_RATE=20 scripts/session.sh --x11 --bus --services build/normal/simulator/dbus-services \
     bench/window/process_bench.py build/normal [SECONDS]"""
@@ -83,14 +83,14 @@ stop(process)
 # CPU while every tick samples: the monitor after Start, the minimal window making the calls.
 hz = os.sysconf("SC_CLK_TCK")
 figures = {}
+running = {}
 for name, command, title, start in (("monitor", [monitor], "^Tavrel Monitor$", True),
                                     ("floor", [minimal, "engine"], "^Minimal window$", False)):
     process = run(command, title, start)
     before = cpu_ticks(process.pid)
     time.sleep(cpu_seconds)
     figures[name] = (cpu_ticks(process.pid) - before) / hz
-    if name == "monitor":
-        rss_running = resident_kib(process.pid)
+    running[name] = resident_kib(process.pid)
     stop(process)
 
 
@@ -98,6 +98,9 @@ print(f"first paint:     monitor {paint_monitor * 1000:.1f} ms, minimal window "
       f"{paint_minimal * 1000:.1f} ms, ratio {paint_monitor / paint_minimal:.2f} (goal 1.3)")
 print(f"resident memory: monitor {rss_monitor} KiB, minimal window {rss_minimal} KiB, ratio "
       f"{rss_monitor / rss_minimal:.2f} (goal 1.2); monitor after {cpu_seconds:.0f} s running "
-      f"{rss_running} KiB")
+      f"{running['monitor']} KiB")
+print(f"resident memory after {cpu_seconds:.0f} s sampling: monitor {running['monitor']} KiB, "
+      f"bare calls {running['floor']} KiB, ratio {running['monitor'] / running['floor']:.2f} "
+      f"(goal 1.0)")
 print(f"CPU over {cpu_seconds:.0f} s: monitor {figures['monitor']:.2f} s, bare calls "
-      f"{figures['floor']:.2f} s, ratio {figures['monitor'] / figures['floor']:.2f} (goal 1.3)")
+      f"{figures['floor']:.2f} s, ratio {figures['monitor'] / figures['floor']:.2f} (goal 0.8)")

@@ -40,35 +40,45 @@ class BusQueryTest : public ::testing::Test {
     platform::InstallSessionBusAutomation();
   }
   void TearDown() override {
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
+    Stop(server_);
     bus_.reset();  // stops the daemon; an activated server leaves with it
   }
 
   void MakeActivatable() const { bus_->AddService(kName, CONTRACT_SERVER_PATH); }
 
   // Starts the server by hand (not through activation) and waits until it owns the name.
-  void StartServer() {
-    server_ = fork();
-    if (server_ == 0) {
+  void StartServer() { StartServerOn(QDBusConnection::sessionBus(), std::string(), server_); }
+
+  // The same on the bus that `bus` is connected to, at `address` (empty: the session bus).
+  static void StartServerOn(const QDBusConnection& bus, const std::string& address, pid_t& pid) {
+    pid = fork();
+    if (pid == 0) {
+      if (!address.empty())
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
       execl(CONTRACT_SERVER_PATH, CONTRACT_SERVER_PATH, static_cast<char*>(nullptr));
       _exit(127);
     }
-    for (int i = 0; i < 500 && !NameHasOwner(); ++i) {
+    for (int i = 0; i < 500 && !NameHasOwner(bus); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_TRUE(NameHasOwner());
+    ASSERT_TRUE(NameHasOwner(bus));
   }
 
-  static bool NameHasOwner() {
-    return QDBusConnection::sessionBus().interface()->isServiceRegistered(kName).value();
+  static bool NameHasOwner(const QDBusConnection& bus = QDBusConnection::sessionBus()) {
+    return bus.interface()->isServiceRegistered(kName).value();
   }
 
-  static QStringList ServerLog() {
+  static QStringList ServerLog(const QDBusConnection& bus = QDBusConnection::sessionBus()) {
     QDBusMessage call = QDBusMessage::createMethodCall(kName, "/ZEB2/OLE", kName, "GetLog");
-    return QDBusReply<QStringList>(QDBusConnection::sessionBus().call(call)).value();
+    return QDBusReply<QStringList>(bus.call(call)).value();
+  }
+
+  static void Stop(pid_t& pid) {
+    if (pid <= 0)
+      return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
   }
 
   platform::RecordingMessageBox box_;
@@ -184,6 +194,131 @@ TEST_F(BusQueryTest, BusErrorsArriveAsErrorsNamedByTheirBusName) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->BusName(), "ZEB2.OLE.Error.UnknownHandle");
   EXPECT_EQ(error->Description(), "no such handle");
+}
+
+// Replies that do not keep to the contract: what converts is taken, what does not is a type
+// mismatch that leaves the caller's variable as it was, and a reply that stops early leaves the
+// later by-reference arguments as they were.
+TEST_F(BusQueryTest, RepliesOutsideTheContractConvertOrFailWithTypeMismatch) {
+  StartServer();
+  const auto server = platform::CreateObject(kName);
+  struct Row {
+    const char* script;
+    std::int32_t error;  // 0: none
+    platform::Value ran;
+    int handleOffset;  // the handle written back, relative to the one sent
+    const char* reply;
+  };
+  const Row rows[] = {
+      {"short reply", 0, true, 0, "before"},
+      {"variants", 0, true, 0, "in a variant"},
+      {"wrong types", core::kTypeMismatch, {}, 1, "before"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.script);
+    std::array create{platform::Argument::ByValue(std::int16_t{1})};
+    const std::int32_t sent = std::get<std::int32_t>(server->Call("CreateCommand", create));
+    std::array load{platform::Argument::ByValue(sent),
+                    platform::Argument::ByValue(std::string(row.script))};
+    server->Call("LoadCommand", load);
+    platform::Value handle = sent;
+    platform::Value reply = std::string("before");
+    std::array request{platform::Argument::ByReference(handle),
+                       platform::Argument::ByReference(reply)};
+    platform::Value ran;
+    const auto error =
+        testsupport::ErrorThrownBy([&] { ran = server->Call("RequestCommand", request); });
+    if (row.error != 0) {
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->Number(), row.error);
+    } else {
+      EXPECT_FALSE(error);
+      EXPECT_EQ(ran, row.ran);
+    }
+    EXPECT_EQ(handle, platform::Value(sent + row.handleOffset));
+    EXPECT_EQ(reply, platform::Value(std::string(row.reply)));
+  }
+}
+
+// The monitor's own timeout, not the bus library's default, ends the wait for a hung server.
+TEST_F(BusQueryTest, AHungServerFailsTheCallWithNoReply) {
+  StartServer();
+  engine::CMacro macro;
+  macro.Cmd("hang");  // the server answers after 6 s
+  const auto error = testsupport::ErrorThrownBy([&] { macro.Execute(); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->Number(), core::kEngineCallFailed);
+  EXPECT_EQ(error->BusName(), "org.freedesktop.DBus.Error.NoReply");
+}
+
+// A bus daemon that dies under a waiting call fails it as Disconnected, without waiting for
+// the timeout.
+TEST_F(BusQueryTest, ABusDaemonThatDiesDuringACallFailsItAsDisconnected) {
+  StartServer();
+  engine::CMacro macro;
+  macro.Cmd("sleep");  // 300 ms
+  QTimer::singleShot(50, [this] { bus_->Stop(); });
+  const auto error = testsupport::ErrorThrownBy([&] { macro.Execute(); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->Number(), core::kEngineCallFailed);
+  EXPECT_EQ(error->BusName(), "org.freedesktop.DBus.Error.Disconnected");
+}
+
+// After the daemon has gone, the next query fails at once: the first call finds the connection
+// closed (Disconnected), or the creation finds no bus (429); never a wait for NoReply.
+TEST_F(BusQueryTest, ABusDaemonThatHasGoneFailsTheNextQueryAtOnce) {
+  StartServer();
+  { engine::CMacro macro; }  // the name is known to have an owner now
+  bus_->Stop();
+  Stop(server_);
+  for (const bool eventsRanMeanwhile : {false, true}) {
+    SCOPED_TRACE(eventsRanMeanwhile ? "the loop saw the close" : "straight after");
+    if (eventsRanMeanwhile)
+      QTest::qWait(100);
+    const auto error = testsupport::ErrorThrownBy([] {
+      engine::CMacro macro;
+      macro.Cmd("rtar 2 1 66,dde: putv ov00");
+      macro.Execute();
+    });
+    ASSERT_TRUE(error);
+    if (error->Number() == core::kEngineCallFailed) {
+      EXPECT_EQ(error->BusName(), "org.freedesktop.DBus.Error.Disconnected");
+    } else {
+      EXPECT_EQ(error->Number(), core::kCannotCreateObject);
+    }
+  }
+}
+
+// With a bus address, the engine is looked for there and nowhere else, even where the session
+// bus has one too.
+TEST_F(BusQueryTest, WithABusAddressTheCallsGoToThatBusOnly) {
+  StartServer();  // on the session bus
+  const std::string session = bus_->Address();
+  testsupport::PrivateBus other;
+  setenv("DBUS_SESSION_BUS_ADDRESS", session.c_str(), 1);  // PrivateBus took it over
+  const QDBusConnection otherBus =
+      QDBusConnection::connectToBus(QString::fromStdString(other.Address()), "other");
+  pid_t otherServer = -1;
+  StartServerOn(otherBus, other.Address(), otherServer);
+
+  platform::InstallBusAutomation(other.Address());
+  {
+    engine::CMacro macro;
+    macro.Cmd("rtar 2 1 66,dde: putv ov00");
+    macro.Execute();
+    EXPECT_EQ(macro.Result(), "reply to rtar 2 1 66,dde: putv ov00");
+  }
+  EXPECT_EQ(ServerLog(otherBus).size(), 4);
+  EXPECT_TRUE(ServerLog().isEmpty()) << "a call reached the session bus's server";
+  EXPECT_TRUE(box_.texts.empty());
+  Stop(otherServer);
+}
+
+TEST_F(BusQueryTest, ABusAddressWithNothingBehindItFailsTheFirstQueryWith429) {
+  platform::InstallBusAutomation("unix:path=" + bus_->Folder() + "/nothing-here");
+  const auto error = testsupport::ErrorThrownBy([] { engine::CMacro macro; });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->Number(), core::kCannotCreateObject);
 }
 
 }  // namespace

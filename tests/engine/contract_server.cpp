@@ -2,8 +2,10 @@
 // ZEB2.OLE, answers the four methods with exactly the contract's signatures, and keeps a log
 // of every call with the signature it arrived with (read back through GetLog). The script
 // "exit" makes RequestCommand end the process in the middle of the call; "sleep" makes it
-// answer 300 ms late. With "--error-size=N", every RequestCommand fails with an error whose
-// message is N characters long.
+// answer 300 ms late, "hang" 6 s late (past the monitor's timeout). Three scripts make it
+// answer outside the contract: "short reply" with nothing but "b", "variants" with each value
+// wrapped in a "v", "wrong types" with "i", "s", "ai". With "--error-size=N", every
+// RequestCommand fails with an error whose message is N characters long.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -56,6 +59,13 @@ class ContractServer : public QObject, protected QDBusContext {
       _exit(0);
     if (scripts_[handle] == QLatin1String("sleep"))
       usleep(300'000);
+    if (scripts_[handle] == QLatin1String("hang"))
+      sleep(6);
+    if (const auto odd = OddReply(scripts_[handle], handle); !odd.isEmpty()) {
+      setDelayedReply(true);  // the reply sent here replaces the slot's own
+      connection().send(message().createReply(odd));
+      return false;
+    }
     replyOut = QStringLiteral("reply to ") + scripts_[handle];
     return true;
   }
@@ -71,6 +81,17 @@ class ContractServer : public QObject, protected QDBusContext {
   void Log(const char* method) {
     log_ << QString::fromLatin1(method) + QLatin1Char('(') + message().signature() +
                 QLatin1Char(')');
+  }
+  static QList<QVariant> OddReply(const QString& script, int handle) {
+    if (script == QLatin1String("short reply"))
+      return {true};
+    if (script == QLatin1String("variants")) {
+      return {QVariant::fromValue(QDBusVariant(true)), QVariant::fromValue(QDBusVariant(handle)),
+              QVariant::fromValue(QDBusVariant(QStringLiteral("in a variant")))};
+    }
+    if (script == QLatin1String("wrong types"))
+      return {1, QString::number(handle + 1), QVariant::fromValue(QList<int>{1, 2})};
+    return {};
   }
   void Fail() {
     sendErrorReply(QStringLiteral("ZEB2.OLE.Error.UnknownHandle"),

@@ -22,6 +22,7 @@ field() { dpkg-deb -f "$1" "$2"; }
   fail "tavrel-monitor recommends: $(field "$monitor" Recommends)"
 # dpkg-shlibdeps finds the Qt libraries each program links.
 grep -q libqt6widgets6 <<<"$(field "$monitor" Depends)" || fail "tavrel-monitor depends on no Qt Widgets"
+grep -q libsystemd0 <<<"$(field "$monitor" Depends)" || fail "tavrel-monitor depends on no libsystemd"
 grep -q libqt6dbus6 <<<"$(field "$simulator" Depends)" || fail "velmora-sim depends on no Qt D-Bus"
 if grep -q libqt6widgets6 <<<"$(field "$simulator" Depends)"; then fail "velmora-sim needs Qt Widgets"; fi
 
