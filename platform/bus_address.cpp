@@ -1,5 +1,6 @@
 #include "platform/bus_address.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace platform {
@@ -83,6 +84,17 @@ bool IsBusAddress(std::string_view address) {
       return true;
     address.remove_prefix(semicolon + 1);
   }
+}
+
+bool IsTcpBusAddress(std::string_view address) {
+  while (!address.empty()) {
+    const std::string_view entry = address.substr(0, address.find(';'));
+    const std::string_view transport = entry.substr(0, entry.find(':'));
+    if (transport == "tcp" || transport == "nonce-tcp")
+      return true;
+    address.remove_prefix(std::min(address.size(), entry.size() + 1));
+  }
+  return false;
 }
 
 }  // namespace platform

@@ -12,4 +12,8 @@ namespace platform {
 // at that address is not checked.
 bool IsBusAddress(std::string_view address);
 
+// Whether any entry of `address` is reached over TCP ("tcp:" or "nonce-tcp:"): such a bus
+// authenticates its clients with DBUS_COOKIE_SHA1, not with a Unix socket's credentials.
+bool IsTcpBusAddress(std::string_view address);
+
 }  // namespace platform
