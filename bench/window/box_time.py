@@ -11,6 +11,9 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from engine_bus import engine_owned  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SESSION = os.path.join(HERE, "..", "..", "scripts", "session.sh")
 START = ("148", "476")  # the Start button's centre, in the monitor's logical pixels
@@ -41,17 +44,10 @@ def wait_for(condition, seconds):
     return None
 
 
-def owned():
-    out = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
-                          "--object-path", "/org/freedesktop/DBus", "--method",
-                          "org.freedesktop.DBus.NameHasOwner", "ZEB2.OLE"],
-                         capture_output=True, text=True).stdout
-    return "true" in out
-
 
 def box_time(size):
     server = subprocess.Popen([server_path, f"--error-size={size}"])
-    wait_for(owned, 10)
+    wait_for(engine_owned, 10)
     monitor = subprocess.Popen([monitor_path], stderr=subprocess.DEVNULL)
     try:
         main = wait_for(lambda: windows("^Tavrel Monitor$"), 10).pop()
@@ -72,7 +68,7 @@ def box_time(size):
         monitor.wait()
         server.kill()
         server.wait()
-        wait_for(lambda: not owned(), 10)
+        wait_for(lambda: not engine_owned(), 10)
 
 
 for size, label in ((100, "100 B"), (1_000_000, "1 MB"), (10_000_000, "10 MB")):

@@ -20,6 +20,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from engine_bus import engine_owned  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SESSION = os.path.join(HERE, "..", "..", "scripts", "session.sh")
 START = ("148", "476")  # the Start button's centre, in the monitor's logical pixels
@@ -69,12 +72,6 @@ x.set_error_handler(lambda err, request: x_errors.append(err))
 def xdotool(*arguments):
     return subprocess.run(["xdotool", *arguments], capture_output=True, text=True).stdout.split()
 
-
-def engine_owned():
-    out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                          "/", "org.freedesktop.DBus.NameHasOwner", "string:ZEB2.OLE"],
-                         capture_output=True, text=True).stdout
-    return "boolean true" in out
 
 
 def wait_for(condition, process, seconds):

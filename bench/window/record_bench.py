@@ -11,6 +11,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from engine_bus import engine_owned  # noqa: E402
+
 build = os.path.abspath(sys.argv[1])
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 20.0
 monitor = os.path.join(build, "window/tavrel-monitor")
@@ -24,16 +27,9 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])  # utime + stime
 
 
-def owned():
-    out = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
-                          "--object-path", "/org/freedesktop/DBus", "--method",
-                          "org.freedesktop.DBus.NameHasOwner", "ZEB2.OLE"],
-                         capture_output=True, text=True).stdout
-    return "true" in out
-
 
 engine = subprocess.Popen([sim, "--rate=20"], stdout=subprocess.DEVNULL)
-while not owned():
+while not engine_owned():
     time.sleep(0.05)
 env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
 work = tempfile.mkdtemp(prefix="tavrel-record-bench-")
