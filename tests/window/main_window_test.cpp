@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +20,7 @@
 
 #include "platform/manual_interval_timer.h"
 #include "platform/recording_message_box.h"
+#include "sampling/sample_record.h"
 #include "tests/support/scripted_engine.h"
 #include "window/flex_grid_widget.h"
 #include "window/main_window.h"
@@ -283,6 +287,35 @@ TEST_F(MainWindowTest, RepaintsBesideThePictureDoNotRedrawTheGraph) {
   form_->update();  // a paint of the whole window reaches the picture too
   Settle();
   EXPECT_EQ(form_->Picture1->ClearCount(), before + 2);
+}
+
+// Every sample shown goes to the record, the world time first. A write that fails shows one
+// message naming the file; recording stops and monitoring goes on.
+TEST_F(MainWindowTest, SamplesGoToTheRecordUntilAWriteFails) {
+  char folder[] = "/tmp/tavrel-form-record-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/samples.csv";
+  std::string error;
+  auto record = sampling::RecordFile::Open(path, error);
+  ASSERT_NE(record, nullptr) << error;
+  form_->RecordTo(std::move(record));
+  form_->Start->click();
+  Tick("10", "7|100|2|");
+  Tick("10", "7|100|2|");  // no sample, no row
+  Tick("11", "7|900|5|");
+  std::ifstream in(path, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(text, sampling::RecordHeader() + "10,3,100,2" + std::string(28, ',') + "3,100,2\r\n" +
+                      "11,4,900,5" + std::string(28, ',') + "4,900,5\r\n");
+  EXPECT_TRUE(box_.texts.empty());
+
+  std::filesystem::remove_all(folder);
+  Tick("12", "7|900|2|");
+  Tick("13", "7|900|2|");
+  ASSERT_EQ(box_.texts.size(), 1u);
+  EXPECT_NE(box_.texts[0].find(path), std::string::npos) << box_.texts[0];
+  EXPECT_EQ(form_->History().RingLast(0), 3) << "monitoring went on";
+  EXPECT_TRUE(endings_.empty());
 }
 
 TEST_F(MainWindowTest, NoPaintingWhileIdle) {
