@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 namespace platform {
 namespace {
@@ -95,6 +96,32 @@ bool IsTcpBusAddress(std::string_view address) {
     address.remove_prefix(std::min(address.size(), entry.size() + 1));
   }
   return false;
+}
+
+bool IsBusName(std::string_view name) {
+  if (name.empty() || name.size() > 255 || name.find('.') == std::string_view::npos)
+    return false;
+  bool elementStart = true;
+  for (const char c : name) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    const bool digit = c >= '0' && c <= '9';
+    if (c == '.') {
+      if (elementStart)
+        return false;
+      elementStart = true;
+    } else if (letter || (digit && !elementStart)) {
+      elementStart = false;
+    } else {
+      return false;
+    }
+  }
+  return !elementStart;
+}
+
+std::string BusObjectPath(std::string_view name) {
+  std::string path = "/" + std::string(name);
+  std::replace(path.begin(), path.end(), '.', '/');
+  return path;
 }
 
 }  // namespace platform

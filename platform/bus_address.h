@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -15,5 +16,13 @@ bool IsBusAddress(std::string_view address);
 // Whether any entry of `address` is reached over TCP ("tcp:" or "nonce-tcp:"): such a bus
 // authenticates its clients with DBUS_COOKIE_SHA1, not with a Unix socket's credentials.
 bool IsTcpBusAddress(std::string_view address);
+
+// Whether `name` (an automation class name) serves as a bus name, an interface name and, dots
+// made slashes, an object path: two or more elements separated by ".", each of letters,
+// digits and "_", not starting with a digit; 255 characters at most.
+bool IsBusName(std::string_view name);
+
+// The object path of an automation class name on the bus: "ZEB2.OLE" -> "/ZEB2/OLE".
+std::string BusObjectPath(std::string_view name);
 
 }  // namespace platform

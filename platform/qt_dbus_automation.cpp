@@ -21,6 +21,7 @@
 
 #include "core/error.h"
 #include "platform/automation.h"
+#include "platform/bus_address.h"
 #include "platform/dbus_automation.h"
 #include "platform/event_wait.h"
 
@@ -198,6 +199,8 @@ class BusObject final : public AutomationObject {
 // which StartServiceByName starts (it answers ServiceUnknown at once for any other name).
 // NameHasOwner alone is not the test: it is false for an activatable name not yet running.
 std::unique_ptr<AutomationObject> ResolveOnBus(std::string_view className) {
+  if (!IsBusName(className))
+    throw core::CannotCreateObject(std::string(className), "not a D-Bus name");
   const QString name =
       QString::fromUtf8(className.data(), static_cast<qsizetype>(className.size()));
   QDBusConnection bus = EngineBus();
@@ -232,9 +235,7 @@ std::unique_ptr<AutomationObject> ResolveOnBus(std::string_view className) {
     }
     Owned().Add(name);
   }
-  QString path = QLatin1Char('/') + name;
-  path.replace(QLatin1Char('.'), QLatin1Char('/'));
-  return std::make_unique<BusObject>(name, path);
+  return std::make_unique<BusObject>(name, QString::fromStdString(BusObjectPath(className)));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include "platform/dbus_automation.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "core/error.h"
 #include "platform/automation.h"
+#include "platform/bus_address.h"
 #include "platform/sd_bus_connection.h"
 #include "platform/sd_bus_message_values.h"
 #include "platform/sd_bus_owned_names.h"
@@ -68,29 +68,6 @@ std::shared_ptr<EngineLink> CurrentLink(std::string& why) {
     state.dropsWithApplication = true;
   }
   return state.link;
-}
-
-// Whether `name` serves as a bus name, an interface name and, dots made slashes, an object
-// path: two or more elements separated by ".", each of letters, digits and "_", not starting
-// with a digit; 255 characters at most.
-bool IsObjectClassName(std::string_view name) {
-  if (name.empty() || name.size() > 255 || name.find('.') == std::string_view::npos)
-    return false;
-  bool elementStart = true;
-  for (const char c : name) {
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    const bool digit = c >= '0' && c <= '9';
-    if (c == '.') {
-      if (elementStart)
-        return false;
-      elementStart = true;
-    } else if (letter || (digit && !elementStart)) {
-      elementStart = false;
-    } else {
-      return false;
-    }
-  }
-  return !elementStart;
 }
 
 class BusObject final : public AutomationObject {
@@ -164,7 +141,7 @@ BusCallResult DaemonCall(EngineLink& link, const char* method, const std::string
 // NameHasOwner alone is not the test: it is false for an activatable name not yet running.
 std::unique_ptr<AutomationObject> ResolveOnBus(std::string_view className) {
   const std::string name(className);
-  if (!IsObjectClassName(name))
+  if (!IsBusName(name))
     throw core::CannotCreateObject(name, "not a D-Bus name");
   std::string why;
   const std::shared_ptr<EngineLink> link = CurrentLink(why);
@@ -191,9 +168,7 @@ std::unique_ptr<AutomationObject> ResolveOnBus(std::string_view className) {
     link->owned.Add(name);
     link->connection->Update();  // sends the match
   }
-  std::string path = "/" + name;
-  std::replace(path.begin(), path.end(), '.', '/');
-  return std::make_unique<BusObject>(link, name, std::move(path));
+  return std::make_unique<BusObject>(link, name, BusObjectPath(name));
 }
 
 }  // namespace

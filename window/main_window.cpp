@@ -319,7 +319,7 @@ void Form1::RedrawGraph() {
 
 void Form1::DescribeGraph() {
   Picture1->setAccessibleDescription(QString::fromStdString(
-      GraphDescription(history_, view_.ScaleIndex(), Label1->text().toStdString())));
+      GraphDescription(history_, view_.ScaleIndex(), kScaleCaptions[view_.ScaleIndex()])));
 }
 
 void Form1::ShowRunning(bool running) {

@@ -54,4 +54,16 @@ TEST(IsTcpBusAddress, TellsBusesReachedOverTcp) {
     EXPECT_EQ(platform::IsTcpBusAddress(row.address), row.valid) << '"' << row.address << '"';
 }
 
+TEST(IsBusName, AcceptsNamesThatAreAlsoInterfacesAndPaths) {
+  const AddressCase rows[] = {
+      {"ZEB2.OLE", true},   {"org.example.Engine_2", true}, {"ZEB2", false},
+      {"ZEB2..OLE", false}, {".ZEB2.OLE", false},           {"ZEB2.OLE.", false},
+      {"ZEB2.2OLE", false}, {"ZEB2.O-LE", false},           {"", false},
+      {":1.42", false},
+  };
+  for (const AddressCase& row : rows)
+    EXPECT_EQ(platform::IsBusName(row.address), row.valid) << '"' << row.address << '"';
+  EXPECT_EQ(platform::BusObjectPath("ZEB2.OLE"), "/ZEB2/OLE");
+}
+
 }  // namespace
