@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages on this machine, checks them as installed, and removes them:
 # the files are where dpkg says, the installed monitor runs from /usr/bin on a private X server
-# and bus whose service folder is the system's, and pressing Start activates
+# and bus whose service folder is the system's, and Start (--start) activates
 # /usr/bin/velmora-sim through its installed D-Bus service file. Needs root (apt-get).
 # Usage: scripts/check-install.sh   (builds the packages first with scripts/package.sh)
 set -euo pipefail
@@ -20,16 +20,13 @@ dpkg -L tavrel-monitor velmora-sim | grep -E '^/usr/(bin|share/(applications|met
 /usr/bin/tavrel-monitor --version
 /usr/bin/velmora-sim --version
 
-echo "== the installed monitor, Start pressed, on a private X server and bus"
+echo "== the installed monitor, started with --start, on a private X server and bus"
 scripts/session.sh --x11 --bus --services /usr/share/dbus-1/services bash -c '
   set -euo pipefail
-  /usr/bin/tavrel-monitor &
+  /usr/bin/tavrel-monitor --start &
   monitor=$!
   trap "kill $monitor 2>/dev/null || true" EXIT
-  window=$(xdotool search --sync --onlyvisible --name "^Tavrel Monitor$" | head -n1)
-  sleep 0.5
-  # The Start button'"'"'s centre, in the window'"'"'s logical pixels.
-  xdotool mousemove --window "$window" 148 476 click 1
+  scripts/wait-for-window.sh "^Tavrel Monitor$" >/dev/null
   for _ in $(seq 100); do
     pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
       --method org.freedesktop.DBus.GetConnectionUnixProcessID ZEB2.OLE 2>/dev/null |
@@ -37,7 +34,7 @@ scripts/session.sh --x11 --bus --services /usr/share/dbus-1/services bash -c '
     [ -n "$pid" ] && break
     sleep 0.1
   done
-  [ -n "${pid:-}" ] || { echo "FAIL: nothing owns ZEB2.OLE after Start" >&2; exit 1; }
+  [ -n "${pid:-}" ] || { echo "FAIL: nothing owns ZEB2.OLE within 10 s of Start" >&2; exit 1; }
   echo "ZEB2.OLE is owned by process $pid: $(readlink /proc/$pid/exe)"
   [ "$(readlink /proc/$pid/exe)" = /usr/bin/velmora-sim ] || { echo "FAIL: not /usr/bin/velmora-sim" >&2; exit 1; }
   sleep 2

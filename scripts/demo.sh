@@ -1,19 +1,16 @@
 #!/usr/bin/env bash
-# The headless demonstration, inside scripts/session.sh --x11 --bus: starts the monitor,
-# presses Start, lets the world run, writes a screenshot and says where.
+# The headless demonstration, inside scripts/session.sh --x11 --bus: starts the monitor with
+# Start pressed (--start), lets the world run, writes a screenshot and says where.
 # Usage: demo.sh MONITOR SECONDS SCREENSHOT
 set -euo pipefail
 monitor=$1
 seconds=$2
 shot=$3
 
-"$monitor" &
+"$monitor" --start &
 monitor_pid=$!
 trap 'kill $monitor_pid 2>/dev/null || true' EXIT
-window=$(xdotool search --sync --onlyvisible --name '^Tavrel Monitor$' | head -n1)
-sleep 0.5
-# The Start button's centre, in the window's logical pixels (15 twips each).
-xdotool mousemove --window "$window" 148 476 click 1
+window=$("$(dirname "$0")/wait-for-window.sh" '^Tavrel Monitor$')
 echo "Tavrel Monitor is running headless on display $DISPLAY; watching the world for ${seconds}s..."
 sleep "$seconds"
 if ! kill -0 "$monitor_pid" 2>/dev/null; then

@@ -4,7 +4,8 @@
 #
 # Usage: session.sh [--x11] [--no-wm] [--dpi N] [--bus] [--services DIR] [--a11y] command [args...]
 #   --x11           an X server of its own: Xvfb on a display it picks itself (-displayfd,
-#                   never a fixed number), kept from resetting, with openbox as window manager
+#                   never a fixed number), kept from resetting, with openbox as window manager;
+#                   the command starts once openbox has finished starting
 #   --no-wm         with --x11: no window manager at all
 #   --dpi N         with --x11: Xft.dpi set to N before any client starts (Qt scales by N/96)
 #   --bus           a D-Bus session bus of its own, its address known before it starts, so the
@@ -12,6 +13,10 @@
 #   --services DIR  with --bus: the folder of .service files the bus activates from
 #   --a11y          with --bus: an AT-SPI accessibility bus of its own (at-spi-bus-launcher),
 #                   and Qt's accessibility bridge on, as when a screen reader runs
+#
+# Environment: TAVREL_SESSION_WM, the window manager's command (openbox, or a stand-in that
+# takes openbox's --sm-disable and --startup CMD); TAVREL_SESSION_WM_TIMEOUT, the seconds it
+# may take to finish starting (60).
 set -euo pipefail
 
 x11=0
@@ -55,12 +60,32 @@ if [ $x11 = 1 ]; then
   xdpyinfo >/dev/null 2>&1 || { echo "Xvfb does not answer" >&2; exit 1; }
   if [ -n "$dpi" ]; then echo "Xft.dpi: $dpi" | xrdb -merge; fi
   if [ $wm = 1 ]; then
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 200); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-      sleep 0.05
+    # openbox runs its --startup command once it has finished starting, just before it enters
+    # its event loop: only then does it handle map requests. _NET_SUPPORTING_WM_CHECK is no
+    # sign of that: openbox sets it early, and with a cold font cache it then takes seconds
+    # more, and may never handle a window mapped meanwhile.
+    mkfifo "$work/wm-ready"
+    exec 4<>"$work/wm-ready"
+    ${TAVREL_SESSION_WM:-openbox} --sm-disable --startup "sh -c 'echo ready >$work/wm-ready'" \
+      >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    pids+=($wm_pid)
+    limit=${TAVREL_SESSION_WM_TIMEOUT:-60}
+    ready=""
+    for ((waited = 0; waited < limit; waited++)); do
+      if read -r -t 1 ready <&4; then break; fi
+      kill -0 $wm_pid 2>/dev/null || break
     done
+    if [ "$ready" != ready ]; then
+      if kill -0 $wm_pid 2>/dev/null; then
+        echo "openbox did not finish starting within $limit s" >&2
+      else
+        echo "openbox ended before it had finished starting" >&2
+      fi
+      cat "$work/openbox.log" >&2
+      exit 1
+    fi
+    exec 4<&-
   fi
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 fi

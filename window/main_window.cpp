@@ -20,6 +20,7 @@
 #include "platform/module1.h"
 #include "platform/qt_interval_timer.h"
 #include "window/accessible_roles.h"
+#include "window/caption_fit.h"
 #include "window/enter_presses_button.h"
 #include "window/flex_grid_widget.h"
 #include "window/graph_description.h"
@@ -98,7 +99,8 @@ int CheckValue(Qt::CheckState state) {
 }
 
 // MS Sans Serif where it is installed, else the nearest in its metrics (Arial's, which
-// Liberation Sans shares), else any sans font.
+// Liberation Sans shares; the package depends on it), else any sans font, in which the
+// captions are fitted to their controls (FitCaptions).
 QFont WindowFont() {
   QFont font;
   font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
@@ -151,6 +153,14 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
   setWindowIcon(QIcon(QStringLiteral(":/tavrel-monitor.png")));
   setFont(WindowFont());
   resize(TwipsToLogical(kClientWidth), TwipsToLogical(kClientHeight));
+  // A wider font than the layout was made for shrinks a caption rather than cut it.
+  FitCaptions(*ToggleScale, {ToggleScale->text()});
+  FitCaptions(*Check1, {Check1->text()});
+  FitCaptions(*Start, {QString::fromLatin1(kStartCaption), QString::fromLatin1(kStopCaption)});
+  for (QLabel* legend : {Label2, Label3, Label4})
+    FitCaptions(*legend, {legend->text()});
+  FitCaptions(*Label1,
+              {QString::fromLatin1(kScaleCaptions[0]), QString::fromLatin1(kScaleCaptions[1])});
 
   Frame1->setFocusPolicy(Qt::NoFocus);
   Check1->setFocusPolicy(Qt::StrongFocus);

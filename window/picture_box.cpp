@@ -187,7 +187,12 @@ void PictureBox::paintEvent(QPaintEvent* event) {
   if (!inside.contains(event->rect())) {
     painter.setClipRegion(QRegion(rect()).subtracted(inside));
     painter.fillRect(rect(), palette().window());
-    drawFrame(&painter);
+    // Focus shows on the border, in the style's focus colour: the graph may draw up to every
+    // edge of the inside, so a frame there would cover its lines.
+    if (hasFocus())
+      painter.fillRect(rect(), palette().highlight());
+    else
+      drawFrame(&painter);
   }
 }
 

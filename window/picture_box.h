@@ -15,8 +15,10 @@ namespace window {
 // It goes into the backing image at the device pixel ratio as lines one device pixel wide, each
 // end point on the device pixel that contains it, and is cut off at the inside. A burst of
 // drawing asks for one repaint, at the end of the event-loop turn in which it happened;
-// paintEvent only copies the image and draws the border. The widget paints opaquely, so its
-// repaints never repaint the parent: a parent may draw on it from its own paintEvent.
+// paintEvent only copies the image and draws the border. While the box has the keyboard focus,
+// its border is drawn in the palette's highlight colour instead, as the focus frame. The widget
+// paints opaquely, so its repaints never repaint the parent: a parent may draw on it from its own
+// paintEvent.
 //
 // When the device pixel ratio changes (the window moved to another screen), the image is made
 // again at the new ratio, empty, and redrawRequested() is emitted once, after the event.

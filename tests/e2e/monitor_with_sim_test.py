@@ -73,7 +73,12 @@ def live_handles():
 
 monitor = subprocess.Popen([monitor_path], stderr=subprocess.PIPE, text=True)
 children.append(monitor)
-window = xdotool("search", "--sync", "--onlyvisible", "--name", "^Tavrel Monitor$").split()[0]
+try:
+    window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                             "^Tavrel Monitor$"], capture_output=True, text=True, check=True,
+                            timeout=60).stdout.split()[0]
+except subprocess.TimeoutExpired:
+    fail("the monitor's window was not shown within 60 s")
 time.sleep(0.5)
 xdotool("mousemove", "--window", window, str(START[0]), str(START[1]), "click", "1")
 time.sleep(seconds)

@@ -23,6 +23,8 @@ field() { dpkg-deb -f "$1" "$2"; }
 # dpkg-shlibdeps finds the Qt libraries each program links.
 grep -q libqt6widgets6 <<<"$(field "$monitor" Depends)" || fail "tavrel-monitor depends on no Qt Widgets"
 grep -q libsystemd0 <<<"$(field "$monitor" Depends)" || fail "tavrel-monitor depends on no libsystemd"
+grep -q fonts-liberation2 <<<"$(field "$monitor" Depends)" ||
+  fail "tavrel-monitor depends on no font with the metrics of its layout"
 grep -q libqt6dbus6 <<<"$(field "$simulator" Depends)" || fail "velmora-sim depends on no Qt D-Bus"
 if grep -q libqt6widgets6 <<<"$(field "$simulator" Depends)"; then fail "velmora-sim needs Qt Widgets"; fi
 

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,72 @@ TEST_F(PictureBoxTest, ScreenChangeRemakesTheImageAndAsksForOneRedraw) {
   EXPECT_EQ(picture.pixel(Device(750), Device(150)), qRgb(255, 0, 0));
   EXPECT_EQ(picture.pixel(Device(750), Device(300)), qRgb(0, 0, 0));  // dropped with the old
   EXPECT_EQ(Inside(Rendered(), Device(750), Device(150)), qRgb(255, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// The focus frame: drawn on the border only while the box has the keyboard focus, in the
+// palette's highlight colour, and never over the picture, whose lines may run along every edge
+// of the inside.
+TEST_F(PictureBoxTest, ShowsFocusOnItsBorderWithoutCoveringThePicture) {
+  box->setFocusPolicy(Qt::StrongFocus);
+  auto* other = new QWidget(&top);
+  other->setFocusPolicy(Qt::StrongFocus);
+  other->setGeometry(0, 0, 4, 4);
+  other->show();
+  top.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+  other->setFocus();
+
+  // Lines along the four edges of the inside, and one across it.
+  const float right = box->contentsRect().width() * 15.0f - 1;
+  const float bottom = box->contentsRect().height() * 15.0f - 1;
+  box->Clear();
+  box->Line(0, 0, right, 0, 0x00FF00);
+  box->Line(0, bottom, right, bottom, 0x0000FF);
+  box->Line(0, 0, 0, bottom, 0x00FFFF);
+  box->Line(right, 0, right, bottom, 0xFFFFFF);
+  box->Line(0, 0, right, bottom, 0xFF00FF);
+  Settle();
+
+  const QRgb highlight = box->palette().color(QPalette::Highlight).rgb();
+  const QRect inside(box->contentsRect().topLeft() * ratio, box->contentsRect().size() * ratio);
+  // Pixels of the border that have the highlight colour, and the inside as drawn.
+  const auto look = [&](const QImage& rendered) {
+    int highlighted = 0;
+    int border = 0;
+    for (int y = 0; y < rendered.height(); ++y) {
+      for (int x = 0; x < rendered.width(); ++x) {
+        if (inside.contains(x, y))
+          continue;
+        ++border;
+        highlighted += rendered.pixel(x, y) == highlight ? 1 : 0;
+      }
+    }
+    return std::make_tuple(highlighted, border, rendered.copy(inside));
+  };
+
+  const auto [blurredHighlighted, border, blurredInside] = look(Rendered());
+  box->setFocus();
+  Settle();
+  ASSERT_TRUE(box->hasFocus());
+  const auto [focusedHighlighted, focusedBorder, focusedInside] = look(Rendered());
+  other->setFocus();
+  Settle();
+  const auto [againHighlighted, againBorder, againInside] = look(Rendered());
+
+  ASSERT_GT(border, 0);
+  EXPECT_EQ(blurredHighlighted, 0);
+  EXPECT_EQ(focusedHighlighted, border) << "every border pixel shows the focus";
+  EXPECT_EQ(againHighlighted, 0) << "the frame goes with the focus";
+  EXPECT_EQ(focusedInside, blurredInside) << "the focus frame covers the picture";
+  EXPECT_EQ(againInside, blurredInside);
+  // The lines do reach the edges of the inside, where a frame drawn inside would lie.
+  const QImage focused = Rendered();
+  EXPECT_EQ(Inside(focused, inside.width() / 2, 0), qRgb(0, 255, 0));
+  EXPECT_EQ(Inside(focused, 0, inside.height() / 3), qRgb(255, 255, 0));
 }
 
 }  // namespace

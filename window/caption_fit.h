@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QStringList>
+
+class QWidget;
+
+namespace window {
+
+// The width, in logical pixels, that the control's style gives its caption: the inside of a
+// label, the label area of a push button or a check box. 0 for other controls.
+int CaptionRoom(const QWidget& control, const QString& caption);
+
+// Shrinks the control's font in steps of a quarter point, from the size it has now, until
+// every caption in `captions` fits its CaptionRoom whole; the control keeps its place and
+// size. A font that fits already is left as it is; below 6 points it shrinks no further (the
+// caption may then be cut).
+void FitCaptions(QWidget& control, const QStringList& captions);
+
+}  // namespace window
