@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,48 @@ TEST_F(BusQueryTest, ActivatedServerAnswersAQueryWithTheContractsSignatures) {
   EXPECT_TRUE(box_.texts.empty());
   EXPECT_EQ(ServerLog(), (QStringList{"CreateCommand(n)", "LoadCommand(is)", "RequestCommand(is)",
                                       "DestroyCommand(i)"}));
+}
+
+// The query that activates the engine waits as long as the engine takes to start (here 7 s,
+// past the 5 s of a call), and says that it waits; the calls after it keep the 5 s timeout.
+// An engine that fails to start gives the usual failure of construction.
+TEST_F(BusQueryTest, ActivationWaitsForAnEngineThatStartsSlowly) {
+  struct Row {
+    const char* what;
+    std::string exec;
+    bool created;
+  };
+  const Row rows[] = {
+      {"exits after 1 s without owning it", "/bin/sh -c \"sleep 1; exit 3\"", false},
+      {"owns its name after 7 s",
+       std::string("/bin/sh -c \"sleep 7; exec ") + CONTRACT_SERVER_PATH + "\"", true},
+  };  // the one that starts comes last: it stays running
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    bus_->AddService(kName, row.exec);
+    box_.texts.clear();
+    std::vector<bool> told;
+    platform::WatchActivation([&told](bool waiting) { told.push_back(waiting); });
+    std::optional<engine::CMacro> macro;
+    const auto error = testsupport::ErrorThrownBy([&] { macro.emplace(); });
+    platform::WatchActivation({});
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    if (!row.created) {
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->Number(), core::kCannotCreateObject);
+      EXPECT_EQ(box_.texts, std::vector<std::string>{"Could not construct interface to Velmora."});
+      continue;
+    }
+    ASSERT_FALSE(error) << error->Description();
+    EXPECT_TRUE(box_.texts.empty());
+    macro->Cmd("hang");  // answers after 6 s
+    const auto started = std::chrono::steady_clock::now();
+    const auto hung = testsupport::ErrorThrownBy([&] { macro->Execute(); });
+    ASSERT_TRUE(hung);
+    EXPECT_EQ(hung->BusName(), "org.freedesktop.DBus.Error.NoReply");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(5900))
+        << "a call after the activation waited longer than its own timeout";
+  }
 }
 
 TEST_F(BusQueryTest, NameNeitherOwnedNorActivatableFailsConstructionWith429) {
