@@ -87,15 +87,20 @@ bool IsBusAddress(std::string_view address) {
   }
 }
 
-bool IsTcpBusAddress(std::string_view address) {
-  while (!address.empty()) {
-    const std::string_view entry = address.substr(0, address.find(';'));
-    const std::string_view transport = entry.substr(0, entry.find(':'));
-    if (transport == "tcp" || transport == "nonce-tcp")
-      return true;
-    address.remove_prefix(std::min(address.size(), entry.size() + 1));
+std::string EscapeBusValue(std::string_view value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string escaped;
+  for (const char c : value) {
+    if (IsPlain(c)) {
+      escaped += c;
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      escaped += '%';
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 0xF];
+    }
   }
-  return false;
+  return escaped;
 }
 
 bool IsBusName(std::string_view name) {

@@ -13,9 +13,8 @@ namespace platform {
 // at that address is not checked.
 bool IsBusAddress(std::string_view address);
 
-// Whether any entry of `address` is reached over TCP ("tcp:" or "nonce-tcp:"): such a bus
-// authenticates its clients with DBUS_COOKIE_SHA1, not with a Unix socket's credentials.
-bool IsTcpBusAddress(std::string_view address);
+// `value` written as a value of a D-Bus address: every byte but -0-9A-Za-z_/.\* as "%XX".
+std::string EscapeBusValue(std::string_view value);
 
 // Whether `name` (an automation class name) serves as a bus name, an interface name and, dots
 // made slashes, an object path: two or more elements separated by ".", each of letters,

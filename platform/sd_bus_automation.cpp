@@ -1,4 +1,3 @@
-#include "platform/bus_links.h"
 #include "platform/dbus_automation.h"
 
 #include <QCoreApplication>
@@ -61,7 +60,8 @@ std::shared_ptr<EngineLink> CurrentLink(std::string& why) {
   if (state.link && state.link->connection->IsOpen())
     return state.link;
   state.link.reset();
-  std::unique_ptr<SdBusConnection> connection = SdBusConnection::Open(state.address, why);
+  std::unique_ptr<SdBusConnection> connection =
+      SdBusConnection::Open(state.address, kBusCallTimeoutUs, why);
   if (!connection)
     return nullptr;
   state.link = std::make_shared<EngineLink>(std::move(connection));
@@ -193,10 +193,14 @@ std::unique_ptr<AutomationObject> ResolveOnBus(std::string_view className) {
 
 }  // namespace
 
-void InstallSdBusAutomation(const std::string& address) {
+void InstallBusAutomation(const std::string& address) {
   State().address = address;
   State().link.reset();  // the next query connects to this bus
   SetOutOfProcessResolver(ResolveOnBus);
+}
+
+void InstallSessionBusAutomation() {
+  InstallBusAutomation({});
 }
 
 void WatchActivation(ActivationWatch watch) {

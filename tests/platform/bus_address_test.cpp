@@ -40,20 +40,6 @@ TEST(IsBusAddress, AcceptsWellFormedAddressesOnly) {
     EXPECT_EQ(platform::IsBusAddress(row.address), row.valid) << '"' << row.address << '"';
 }
 
-TEST(IsTcpBusAddress, TellsBusesReachedOverTcp) {
-  const AddressCase rows[] = {
-      {"tcp:host=127.0.0.1,port=4711", true},
-      {"nonce-tcp:host=localhost,port=4711,noncefile=/tmp/n", true},
-      {"unix:path=/a;tcp:host=localhost,port=1", true},
-      {"unix:path=/run/user/1000/bus", false},
-      {"unix:abstract=/tmp/dbus-x", false},
-      {"unixexec:path=/usr/bin/ssh,argv1=host", false},
-      {"", false},
-  };
-  for (const AddressCase& row : rows)
-    EXPECT_EQ(platform::IsTcpBusAddress(row.address), row.valid) << '"' << row.address << '"';
-}
-
 TEST(IsBusName, AcceptsNamesThatAreAlsoInterfacesAndPaths) {
   const AddressCase rows[] = {
       {"ZEB2.OLE", true},   {"org.example.Engine_2", true}, {"ZEB2", false},
