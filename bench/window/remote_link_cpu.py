@@ -10,7 +10,6 @@ cost of the remote link, not of the monitor.
 Usage: remote_link_cpu.py MONITOR VELMORA_SIM [SECONDS]"""
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -64,13 +63,7 @@ try:
     socket_path = os.path.join(work, "bus")
     local_address = f"unix:path={socket_path}"
     config = os.path.join(work, "bus.conf")
-    with open(config, "w") as f:
-        f.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>session</type><listen>{local_address}</listen>
-<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
-<allow own="*"/></policy></busconfig>
-""")
+    loopback_ssh.write_bus_config(config, local_address)
     started.append(subprocess.Popen(["dbus-daemon", "--nofork", "--nopidfile",
                                      f"--config-file={config}"], stderr=subprocess.DEVNULL))
     wait_for("the local bus did not start", lambda: os.path.exists(socket_path), 10)
@@ -102,14 +95,7 @@ try:
     print(f"  ssh beside the remote monitor:    {sum(used[pid] for pid in ssh):.2f} s CPU")
     print(f"ratio remote/local (monitor only): {used[remote.pid] / used[local.pid]:.2f}")
 finally:
-    for child in reversed(started):
-        if child.poll() is None:
-            child.send_signal(signal.SIGTERM)
-            try:
-                child.wait(5)
-            except subprocess.TimeoutExpired:
-                child.kill()
-                child.wait()
+    loopback_ssh.stop(started)
     if engine is not None:
         engine.close()
     shutil.rmtree(work, ignore_errors=True)

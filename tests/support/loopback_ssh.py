@@ -36,6 +36,35 @@ def _free_port():
         return probe.getsockname()[1]
 
 
+def write_bus_config(path, address):
+    """A session bus configuration that listens at `address` and lets anything through."""
+    with open(path, "w") as f:
+        f.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>{address}</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+""")
+
+
+def stop(children):
+    """Ends `children`, last first: SIGTERM, then SIGKILL after 5 s."""
+    for child in reversed(children):
+        if child.poll() is None:
+            child.send_signal(signal.SIGTERM)
+            try:
+                child.wait(5)
+            except subprocess.TimeoutExpired:
+                child.kill()
+                child.wait()
+
+
 def _answers(port):
     try:
         with socket.create_connection(("127.0.0.1", port), timeout=1) as connection:
@@ -83,19 +112,7 @@ class LoopbackSshEngine:
     def _start_bus(self, sim_path, sim_options):
         self.bus_address = f"unix:path={self.runtime}/bus"
         config = os.path.join(self.work, "bus.conf")
-        with open(config, "w") as f:
-            f.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>{self.bus_address}</listen>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-""")
+        write_bus_config(config, self.bus_address)
         os.chmod(config, 0o644)
         self._as_user(["dbus-daemon", "--nofork", "--nopidfile", f"--config-file={config}"])
         _wait("the second user's bus did not start",
@@ -167,14 +184,7 @@ class LoopbackSshEngine:
         return dict(os.environ, PATH=self.wrapper + ":" + os.environ.get("PATH", ""), **more)
 
     def close(self):
-        for child in reversed(self.children):
-            if child.poll() is None:
-                child.send_signal(signal.SIGTERM)
-                try:
-                    child.wait(5)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-                    child.wait()
+        stop(self.children)
         self.children = []
         # A session of the user's that is still ending (its bridge sees its ssh go) holds the
         # user for a moment.
