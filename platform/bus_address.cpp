@@ -36,7 +36,7 @@ bool IsValue(std::string_view value) {
       if (i + 2 >= value.size() || !IsHexDigit(value[i + 1]) || !IsHexDigit(value[i + 2]))
         return false;
       i += 2;
-    } else if (!IsPlain(value[i])) {
+    } else if (!IsPlain(value[i]) && value[i] != '@') {
       return false;
     }
   }
@@ -87,15 +87,103 @@ bool IsBusAddress(std::string_view address) {
   }
 }
 
-bool IsTcpBusAddress(std::string_view address) {
-  while (!address.empty()) {
-    const std::string_view entry = address.substr(0, address.find(';'));
-    const std::string_view transport = entry.substr(0, entry.find(':'));
-    if (transport == "tcp" || transport == "nonce-tcp")
-      return true;
-    address.remove_prefix(std::min(address.size(), entry.size() + 1));
+std::string EscapeBusValue(std::string_view value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string escaped;
+  for (const char c : value) {
+    if (IsPlain(c)) {
+      escaped += c;
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      escaped += '%';
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 0xF];
+    }
   }
-  return false;
+  return escaped;
+}
+
+std::optional<RemoteHost> ParseRemoteHost(std::string_view text, std::string& why) {
+  RemoteHost remote;
+  std::string_view rest = text;
+  const std::size_t at = rest.rfind('@');
+  if (at != std::string_view::npos) {
+    remote.user = rest.substr(0, at);
+    rest.remove_prefix(at + 1);
+  }
+  bool hasPort = false;
+  if (!rest.empty() && rest.front() == '[') {  // [IPv6] or [IPv6]:PORT
+    const std::size_t close = rest.find(']');
+    if (close == std::string_view::npos || (close + 1 < rest.size() && rest[close + 1] != ':')) {
+      why = "'" + std::string(text) + "' has no ']' before its port";
+      return std::nullopt;
+    }
+    remote.host = rest.substr(1, close - 1);
+    hasPort = close + 1 < rest.size();
+    if (hasPort)
+      remote.port = rest.substr(close + 2);
+  } else if (const std::size_t colon = rest.find(':');
+             colon != std::string_view::npos &&
+             rest.find(':', colon + 1) == std::string_view::npos) {
+    remote.host = rest.substr(0, colon);
+    remote.port = rest.substr(colon + 1);
+    hasPort = true;
+  } else {
+    remote.host = rest;  // a plain name, or an IPv6 address without a port
+  }
+  // ssh reads a destination that begins with "-" as an option.
+  const auto usable = [](const std::string& part) {
+    return !part.empty() && part.front() != '-' &&
+           std::none_of(part.begin(), part.end(),
+                        [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; });
+  };
+  if (at != std::string_view::npos && !usable(remote.user)) {
+    why = "'" + remote.user + "' is not a user name";
+    return std::nullopt;
+  }
+  if (!usable(remote.host)) {
+    why = "'" + remote.host + "' is not a host name";
+    return std::nullopt;
+  }
+  if (hasPort) {
+    const bool digits = !remote.port.empty() && remote.port.size() <= 5 &&
+                        std::all_of(remote.port.begin(), remote.port.end(),
+                                    [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || std::stoi(remote.port) < 1 || std::stoi(remote.port) > 65535) {
+      why = "'" + remote.port + "' is not a port number";
+      return std::nullopt;
+    }
+  }
+  return remote;
+}
+
+std::vector<std::string> SshCommand(const RemoteHost& remote,
+                                    const std::vector<std::string>& command) {
+  std::vector<std::string> argv{"ssh", "-xT"};
+  if (!remote.port.empty()) {
+    argv.push_back("-p");
+    argv.push_back(remote.port);
+  }
+  // After "--" nothing is read as an option, whatever the destination looks like.
+  argv.push_back("--");
+  argv.push_back(remote.user.empty() ? remote.host : remote.user + "@" + remote.host);
+  argv.insert(argv.end(), command.begin(), command.end());
+  return argv;
+}
+
+std::string RemoteBusAddress(const RemoteHost& remote, std::string_view uid) {
+  const std::vector<std::string> argv = SshCommand(
+      remote,
+      {"systemd-stdio-bridge", "--bus-path=unix:path=/run/user/" + std::string(uid) + "/bus"});
+  std::string address = "unixexec:path=ssh";
+  for (std::size_t i = 1; i < argv.size(); ++i)
+    address += ",argv" + std::to_string(i) + "=" + EscapeBusValue(argv[i]);
+  return address;
+}
+
+bool IsUserId(std::string_view text) {
+  return !text.empty() && text.size() <= 10 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool IsBusName(std::string_view name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -24,5 +25,15 @@ void InstallBusAutomation(const std::string& address);
 
 // How long one engine call may take before it fails with NoReply.
 inline constexpr int kBusCallTimeoutMs = 5000;
+
+// How long the query that activates the engine (StartServiceByName) may wait for it to own its
+// name: the session bus's own limit for activation, which the bus may make shorter.
+inline constexpr int kActivationTimeoutMs = 120000;
+
+// Told `true` when a query starts to wait for the bus to activate an engine, and `false` when
+// that wait ends, whichever way; empty for no one. Called on the user-interface thread, from
+// inside the waiting query.
+using ActivationWatch = std::function<void(bool waiting)>;
+void WatchActivation(ActivationWatch watch);
 
 }  // namespace platform

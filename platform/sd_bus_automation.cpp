@@ -1,4 +1,3 @@
-#include "platform/bus_links.h"
 #include "platform/dbus_automation.h"
 
 #include <QCoreApplication>
@@ -21,6 +20,7 @@ namespace {
 constexpr char kServiceUnknown[] = "org.freedesktop.DBus.Error.ServiceUnknown";
 constexpr char kNameHasNoOwner[] = "org.freedesktop.DBus.Error.NameHasNoOwner";
 constexpr std::uint64_t kBusCallTimeoutUs = std::uint64_t{kBusCallTimeoutMs} * 1000;
+constexpr std::uint64_t kActivationTimeoutUs = std::uint64_t{kActivationTimeoutMs} * 1000;
 
 // One connection to the engines' bus and what is known about the names on it. Objects share
 // the link they were made on; a later link (after the connection closed) starts afresh.
@@ -36,6 +36,7 @@ struct LinkState {
   std::string address;  // empty for the session bus
   std::shared_ptr<EngineLink> link;
   bool dropsWithApplication = false;
+  ActivationWatch activation;
 };
 
 LinkState& State() {
@@ -59,7 +60,8 @@ std::shared_ptr<EngineLink> CurrentLink(std::string& why) {
   if (state.link && state.link->connection->IsOpen())
     return state.link;
   state.link.reset();
-  std::unique_ptr<SdBusConnection> connection = SdBusConnection::Open(state.address, why);
+  std::unique_ptr<SdBusConnection> connection =
+      SdBusConnection::Open(state.address, kBusCallTimeoutUs, why);
   if (!connection)
     return nullptr;
   state.link = std::make_shared<EngineLink>(std::move(connection));
@@ -120,9 +122,24 @@ class BusObject final : public AutomationObject {
   std::string path_;
 };
 
+// Tells the activation watch that a wait for activation runs, for as long as it lives.
+class ActivationWait {
+ public:
+  ActivationWait() { Tell(true); }
+  ~ActivationWait() { Tell(false); }
+  ActivationWait(const ActivationWait&) = delete;
+  ActivationWait& operator=(const ActivationWait&) = delete;
+
+ private:
+  static void Tell(bool waiting) {
+    if (const ActivationWatch watch = State().activation)  // a copy: the watch may replace itself
+      watch(waiting);
+  }
+};
+
 // A call to the bus daemon itself, with one text argument and, for StartServiceByName, flags.
 BusCallResult DaemonCall(EngineLink& link, const char* method, const std::string& name,
-                         bool withFlags) {
+                         bool withFlags, std::uint64_t timeoutUs = kBusCallTimeoutUs) {
   sd_bus_message* raw = nullptr;
   int made =
       sd_bus_message_new_method_call(link.connection->Bus(), &raw, "org.freedesktop.DBus",
@@ -133,7 +150,7 @@ BusCallResult DaemonCall(EngineLink& link, const char* method, const std::string
                      : sd_bus_message_append(raw, "s", name.c_str());
   if (made < 0)
     return CallRefused(made);
-  return link.connection->Call(raw, kBusCallTimeoutUs);
+  return link.connection->Call(raw, timeoutUs);
 }
 
 // A name with an owner is there; one without may still be activatable from a .service file,
@@ -158,7 +175,10 @@ std::unique_ptr<AutomationObject> ResolveOnBus(std::string_view className) {
     if (sd_bus_message_read(owned.reply.get(), "b", &hasOwner) < 0)
       throw core::CannotCreateObject(name, "unexpected reply to NameHasOwner");
     if (!hasOwner) {
-      const BusCallResult started = DaemonCall(*link, "StartServiceByName", name, true);
+      // The engine may take long to start; only this wait has the bus's activation time.
+      const ActivationWait waiting;
+      const BusCallResult started =
+          DaemonCall(*link, "StartServiceByName", name, true, kActivationTimeoutUs);
       if (!started.reply) {
         if (started.errorName == kServiceUnknown)
           return nullptr;
@@ -173,10 +193,18 @@ std::unique_ptr<AutomationObject> ResolveOnBus(std::string_view className) {
 
 }  // namespace
 
-void InstallSdBusAutomation(const std::string& address) {
+void InstallBusAutomation(const std::string& address) {
   State().address = address;
   State().link.reset();  // the next query connects to this bus
   SetOutOfProcessResolver(ResolveOnBus);
+}
+
+void InstallSessionBusAutomation() {
+  InstallBusAutomation({});
+}
+
+void WatchActivation(ActivationWatch watch) {
+  State().activation = std::move(watch);
 }
 
 }  // namespace platform

@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
+#include "platform/bus_address.h"
 #include "platform/event_wait.h"
 
 namespace platform {
@@ -31,6 +34,23 @@ struct PendingCall {
   SdMessagePtr reply;
   bool done = false;
 };
+
+// The session bus's address as libdbus and sd-bus find it.
+std::string SessionBusAddress() {
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
+    return address;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    return "unix:path=" + EscapeBusValue(runtime) + "/bus";
+  return {};
+}
+
+// What a failure of sd_bus_process means. Before the connection is ready, sd-bus answers EPERM
+// for any reply to its AUTH but "OK": the peer refused it, or is no bus at all.
+std::string ProcessFailure(int negativeErrno, bool ready) {
+  if (!ready && negativeErrno == -EPERM)
+    return "authentication was rejected";
+  return std::strerror(-negativeErrno);
+}
 
 int OnReply(sd_bus_message* reply, void* userdata, sd_bus_error*) {
   auto* pending = static_cast<PendingCall*>(userdata);
@@ -69,6 +89,12 @@ struct SdBusConnection::Watch {
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
     QObject::connect(&deadline, &QTimer::timeout, [this] { owner.Update(); });
+    connecting.setSingleShot(true);
+    QObject::connect(&connecting, &QTimer::timeout, [this] {
+      if (sd_bus_is_ready(owner.Bus()) <= 0)
+        owner.Close("no answer from the bus within " + std::to_string(connecting.interval()) +
+                    " ms of connecting");
+    });
   }
   ~Watch() { Unwatch(Later::kNo); }
 
@@ -136,33 +162,39 @@ struct SdBusConnection::Watch {
   std::unique_ptr<QSocketNotifier> writable;
   QTimer deadline;
   std::uint64_t deadlineUs = UINT64_MAX;  // what the timer is armed for, while it is active
+  // Until the bus has answered Hello: sd-bus would give authentication 90 s.
+  QTimer connecting;
 };
 
 std::unique_ptr<SdBusConnection> SdBusConnection::Open(const std::string& address,
-                                                       std::string& why) {
-  sd_bus* raw = nullptr;
-  SdBusPtr bus;
-  int status = 0;
-  if (address.empty()) {
-    status = sd_bus_open_user(&raw);  // DBUS_SESSION_BUS_ADDRESS, else the user's own bus
-    bus.reset(raw);
-  } else {
-    status = sd_bus_new(&raw);
-    bus.reset(raw);
-    if (status >= 0)
-      status = sd_bus_set_address(raw, address.c_str());
-    if (status >= 0)
-      status = sd_bus_set_bus_client(raw, 1);  // a bus, not a peer: say Hello
-    if (status >= 0)
-      status = sd_bus_start(raw);
+                                                       std::uint64_t timeoutUs, std::string& why) {
+  const std::string target = address.empty() ? SessionBusAddress() : address;
+  if (target.empty()) {
+    why = "no session bus: neither DBUS_SESSION_BUS_ADDRESS nor XDG_RUNTIME_DIR is set";
+    return nullptr;
   }
+  // Started without waiting: the socket connects, and the authentication and Hello run, as the
+  // event loop delivers the peer's answers.
+  sd_bus* raw = nullptr;
+  int status = sd_bus_new(&raw);
+  SdBusPtr bus(raw);
+  if (status >= 0)
+    status = sd_bus_set_address(raw, target.c_str());
+  if (status >= 0)
+    status = sd_bus_set_bus_client(raw, 1);  // a bus, not a peer: say Hello
+  if (status >= 0)
+    status = sd_bus_set_method_call_timeout(raw, timeoutUs);  // Hello's own
+  if (status >= 0)
+    status = sd_bus_start(raw);
   if (status < 0) {
     why = "cannot connect to " + (address.empty() ? std::string("the session bus") : address) +
           ": " + std::strerror(-status);
     return nullptr;
   }
   std::unique_ptr<SdBusConnection> connection(new SdBusConnection(std::move(bus)));
-  connection->Update();  // the Hello goes out, and the descriptor is watched
+  connection->watch_->connecting.start(
+      static_cast<int>(std::min<std::uint64_t>((timeoutUs + 999) / 1000, INT_MAX)));
+  connection->Update();  // the authentication begins, and the descriptor is watched
   return connection;
 }
 
@@ -177,9 +209,23 @@ bool SdBusConnection::IsOpen() const {
 
 void SdBusConnection::Update() {
   // sd_bus_process does one thing per call; what it has read but not yet dispatched would
-  // never wake the descriptor again, so it runs until it has nothing left.
-  while (sd_bus_process(bus_.get(), nullptr) > 0) {
+  // never wake the descriptor again, so it runs until it has nothing left. A failure leaves
+  // the connection as it was, and would wake the loop again at once, for ever: it closes it.
+  int processed = 0;
+  while ((processed = sd_bus_process(bus_.get(), nullptr)) > 0) {
   }
+  const bool ready = sd_bus_is_ready(bus_.get()) > 0;
+  if (processed < 0 && IsOpen())
+    Close(ProcessFailure(processed, ready));
+  if (ready)
+    watch_->connecting.stop();
+  watch_->Rearm();
+}
+
+void SdBusConnection::Close(std::string why) {
+  closedWhy_ = std::move(why);
+  sd_bus_close(bus_.get());  // the calls still waiting see the connection closed
+  watch_->connecting.stop();
   watch_->Rearm();
 }
 
@@ -191,9 +237,14 @@ BusCallResult SdBusConnection::Call(sd_bus_message* call, std::uint64_t timeoutU
     return CallRefused(sent);
   const SdSlotPtr slot(rawSlot);  // cancels the callback, should the wait ever end without it
   watch_->Rearm();  // sd-bus has written what it could; the rest, and the reply, wake the loop
-  RunEventsUntil([&pending] { return pending.done; });
+  RunEventsUntil([this, &pending] { return pending.done || !IsOpen(); });
 
   BusCallResult result;
+  if (!pending.done) {  // closed by this side: sd-bus ends no call then
+    result.errorName = kDisconnected;
+    result.errorMessage = closedWhy_.empty() ? "the connection was closed" : closedWhy_;
+    return result;
+  }
   const sd_bus_error* error = sd_bus_message_get_error(pending.reply.get());
   if (error == nullptr) {
     result.reply = std::move(pending.reply);

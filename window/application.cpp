@@ -9,11 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/bus_address.h"
 #include "platform/dbus_automation.h"
 #include "platform/display_check.h"
 #include "platform/platform_choice.h"
 #include "platform/qt_message_box.h"
 #include "platform/quit_on_signal.h"
+#include "platform/remote_user_id.h"
 #include "window/command_line.h"
 #include "window/main_window.h"
 
@@ -36,6 +38,23 @@ int Answer(const window::CommandLine& command) {
   }
   std::fputs(qPrintable(command.text), stdout);
   return 0;
+}
+
+// The engines' bus: --bus as given, the session bus of --host through ssh, or the local session
+// bus (empty). Null, with the reason in `why`, when the remote user's id cannot be had.
+std::optional<std::string> EngineBusAddress(const window::CommandLine& command, std::string& why) {
+  if (command.host.isEmpty())
+    return command.bus.toStdString();
+  const std::optional<platform::RemoteHost> remote =
+      platform::ParseRemoteHost(command.host.toStdString(), why);  // checked with the command line
+  if (!remote)
+    return std::nullopt;
+  std::optional<std::string> uid = command.remoteUid.toStdString();
+  if (command.remoteUid.isEmpty())
+    uid = platform::AskRemoteUserId(*remote, platform::kBusCallTimeoutMs, why);
+  if (!uid)
+    return std::nullopt;
+  return platform::RemoteBusAddress(*remote, *uid);
 }
 
 }  // namespace
@@ -69,7 +88,14 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
 
   platform::QtMessageBox box;
   platform::InstallMessageBox(&box);
-  platform::InstallBusAutomation(command.bus.toStdString());
+  std::string why;
+  const std::optional<std::string> bus = EngineBusAddress(command, why);
+  if (!bus) {
+    std::fprintf(stderr, "tavrel-monitor: %s\n", why.c_str());
+    platform::InstallMessageBox(nullptr);
+    return 1;
+  }
+  platform::InstallBusAutomation(*bus);
   platform::QuitOnTerminationSignals();
 
   Form1 form;

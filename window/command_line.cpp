@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <string>
 
 #include "platform/bus_address.h"
 
@@ -56,9 +57,20 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption bus(
       QStringLiteral("bus"),
       QStringLiteral("Find the engine on the D-Bus bus at ADDRESS, such as\n"
-                     "unix:path=/tmp/engine.sock or tcp:host=HOST,port=PORT, and nowhere else\n"
-                     "(default: the session bus)."),
+                     "unix:path=/tmp/engine.sock, and nowhere else (default: the session bus)."),
       QStringLiteral("ADDRESS"));
+  const QCommandLineOption host(
+      QStringLiteral("host"),
+      QStringLiteral("Find the engine on the session bus of USER on HOST, through\n"
+                     "'ssh -xT [-p PORT] -- [USER@]HOST systemd-stdio-bridge'. ssh must log in\n"
+                     "without asking (a key or an agent); HOST needs ssh and systemd. The\n"
+                     "user's id there is asked once through ssh ('id -u') unless --remote-uid\n"
+                     "gives it. Not with --bus."),
+      QStringLiteral("[USER@]HOST[:PORT]"));
+  const QCommandLineOption remoteUid(
+      QStringLiteral("remote-uid"),
+      QStringLiteral("With --host: the user's id on HOST, whose bus is /run/user/UID/bus."),
+      QStringLiteral("UID"));
   const QCommandLineOption start(
       QStringLiteral("start"),
       QStringLiteral("Start monitoring as soon as the window has opened."));
@@ -71,6 +83,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   parser.addOption(version);
   // The monitor's own options, each with its field in CommandLine.
   parser.addOption(bus);
+  parser.addOption(host);
+  parser.addOption(remoteUid);
   parser.addOption(start);
   parser.addOption(record);
   for (const QtOption& qt : kQtOptions)
@@ -105,14 +119,30 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   result.platform = parser.value(QStringLiteral("platform"));
   result.display = parser.value(QStringLiteral("display"));
   result.bus = parser.value(bus);
+  result.host = parser.value(host);
+  result.remoteUid = parser.value(remoteUid);
   result.start = parser.isSet(start);
   result.record = parser.value(record);
   if (parser.isSet(bus) && !platform::IsBusAddress(result.bus.toStdString())) {
     result.action = CommandLine::Action::kFail;
-    result.text = program + QStringLiteral(": '") + result.bus +
-                  QStringLiteral(
-                      "' is not a D-Bus address (for example unix:path=/tmp/engine.sock "
-                      "or tcp:host=127.0.0.1,port=4711).");
+    result.text =
+        program + QStringLiteral(": '") + result.bus +
+        QStringLiteral("' is not a D-Bus address (for example unix:path=/tmp/engine.sock).");
+  } else if (parser.isSet(host) && parser.isSet(bus)) {
+    result.action = CommandLine::Action::kFail;
+    result.text = program + QStringLiteral(": --host and --bus cannot be used together.");
+  } else if (std::string why;
+             parser.isSet(host) && !platform::ParseRemoteHost(result.host.toStdString(), why)) {
+    result.action = CommandLine::Action::kFail;
+    result.text = program + QStringLiteral(": --host: ") + QString::fromStdString(why) +
+                  QStringLiteral(" (expected [USER@]HOST[:PORT]).");
+  } else if (parser.isSet(remoteUid) && !parser.isSet(host)) {
+    result.action = CommandLine::Action::kFail;
+    result.text = program + QStringLiteral(": --remote-uid needs --host.");
+  } else if (parser.isSet(remoteUid) && !platform::IsUserId(result.remoteUid.toStdString())) {
+    result.action = CommandLine::Action::kFail;
+    result.text =
+        program + QStringLiteral(": '") + result.remoteUid + QStringLiteral("' is not a user id.");
   } else if (parser.isSet(record) && result.record.isEmpty()) {
     result.action = CommandLine::Action::kFail;
     result.text = program + QStringLiteral(": --record needs the name of a file.");

@@ -18,6 +18,8 @@ struct CommandLine {
   QString display;
 
   QString bus;         // --bus: the D-Bus address engines are found at; empty for the session bus
+  QString host;        // --host: [USER@]HOST[:PORT] whose session bus to reach through ssh
+  QString remoteUid;   // --remote-uid: that user's id there; empty to ask once through ssh
   bool start = false;  // --start: monitoring begins as soon as the window has opened
   QString record;      // --record: the file every sample is appended to; empty for none
 };
@@ -25,8 +27,9 @@ struct CommandLine {
 // Reads `arguments` (the program name first) with QCommandLineParser's conventions: -h/--help,
 // -v/--version, options as -name or --name, values as "--name value" or "--name=value". Qt's
 // own options (-platform, -style, -display, ...) are accepted and left for QApplication. An
-// unknown option, a missing value, a malformed --bus address, an empty --record file name or a
-// stray argument is kFail with a text that names it.
+// unknown option, a missing value, a malformed --bus address, a --host that ssh could misread,
+// --host with --bus, --remote-uid without --host or not a number, an empty --record file name
+// or a stray argument is kFail with a text that names it.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 }  // namespace window

@@ -3,8 +3,9 @@
 namespace window {
 
 std::string GraphDescription(const graph::SampleHistory& history, int scale,
-                             std::string_view scaleCaption) {
-  std::string text(scaleCaption);
+                             std::string_view scaleCaption, bool engineStarting) {
+  std::string text = engineStarting ? "Waiting for the engine to start; " : "";
+  text += scaleCaption;
   const std::int32_t last = history.RingLast(scale);
   if (last < 0)
     return text + "; no samples yet";

@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "core/error.h"
+#include "platform/dbus_automation.h"
 #include "platform/keep_on_top.h"
 #include "platform/message_box.h"
 #include "platform/module1.h"
@@ -182,10 +183,12 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
   // A picture lost to a change of screen is drawn again as a paint of the window would.
   connect(Picture1, &PictureBox::redrawRequested, this, [this] { Guard(&Form1::Form_Paint); });
 
+  platform::WatchActivation([this](bool waiting) { ShowEngineStarting(waiting); });
   Guard(&Form1::Form_Load);
 }
 
 Form1::~Form1() {
+  platform::WatchActivation({});
   Timer1.OnTick({});
 }
 
@@ -328,8 +331,18 @@ void Form1::RedrawGraph() {
 }
 
 void Form1::DescribeGraph() {
-  Picture1->setAccessibleDescription(QString::fromStdString(
-      GraphDescription(history_, view_.ScaleIndex(), kScaleCaptions[view_.ScaleIndex()])));
+  Picture1->setAccessibleDescription(QString::fromStdString(GraphDescription(
+      history_, view_.ScaleIndex(), kScaleCaptions[view_.ScaleIndex()], engineStarting_)));
+}
+
+void Form1::ShowEngineStarting(bool starting) {
+  engineStarting_ = starting;
+  if (starting) {
+    setCursor(Qt::BusyCursor);  // busy, not blocked: the window goes on answering
+  } else {
+    unsetCursor();
+  }
+  DescribeGraph();
 }
 
 void Form1::ShowRunning(bool running) {

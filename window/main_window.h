@@ -96,6 +96,9 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
 
   // Tells assistive tools what the graph now shows (Picture1's description).
   void DescribeGraph();
+  // While a query waits for the bus to start the engine: a busy cursor over the window, and
+  // the graph's description says so.
+  void ShowEngineStarting(bool starting);
 
   using Handler = void (Form1::*)();
   // Runs a handler, or holds it while another runs; see the class comment.
@@ -110,6 +113,7 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   bool handling_ = false;
   std::deque<Handler> held_;
   std::unique_ptr<sampling::RecordFile> record_;
+  bool engineStarting_ = false;
 
   // The state of the subsystems, in the order they are first named by the window's state:
   // ring indices and series, the readings and totals, the world times, the graph geometry.

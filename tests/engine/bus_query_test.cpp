@@ -1,6 +1,9 @@
 // engine::CMacro against a real session bus: a private dbus-daemon whose service folder the test
 // controls, and the contract server built beside this test.
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,10 +17,15 @@
 #include <QTimer>
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +41,129 @@ namespace {
 
 constexpr char kName[] = "ZEB2.OLE";
 
+// A peer on a Unix socket of its own that takes one connection and then does `behave` with
+// it, on a thread of its own, until the test ends. Not a bus: each one fails the handshake
+// its own way.
+class FakePeer {
+ public:
+  using Behaviour = std::function<void(int connection, int stop)>;
+
+  FakePeer(const std::string& folder, Behaviour behave) : path_(folder + "/peer") {
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener_, 1) != 0 || pipe(stop_) != 0) {
+      ADD_FAILURE() << "cannot listen on " << path_ << ": " << std::strerror(errno);
+    }
+    thread_ = std::thread([this, behave = std::move(behave)] {
+      if (!WaitReadable(listener_, stop_[0]))
+        return;
+      const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection >= 0) {
+        behave(connection, stop_[0]);
+        close(connection);
+      }
+    });
+  }
+  ~FakePeer() {
+    const char stop = 1;
+    (void)!write(stop_[1], &stop, 1);
+    thread_.join();
+    for (const int descriptor : {listener_, stop_[0], stop_[1]})
+      close(descriptor);
+    unlink(path_.c_str());
+  }
+  FakePeer(const FakePeer&) = delete;
+  FakePeer& operator=(const FakePeer&) = delete;
+
+  std::string Address() const { return "unix:path=" + path_; }
+
+  // Whether `descriptor` has something to read (or has closed) before `stop` does.
+  static bool WaitReadable(int descriptor, int stop) {
+    pollfd watched[] = {{descriptor, POLLIN, 0}, {stop, POLLIN, 0}};
+    return poll(watched, 2, -1) > 0 && watched[1].revents == 0;
+  }
+  // Reads until `text` has come, the peer closed or the test ends.
+  static bool ReadUntil(int connection, int stop, const std::string& text) {
+    std::string seen;
+    char buffer[256];
+    while (seen.find(text) == std::string::npos) {
+      if (!WaitReadable(connection, stop))
+        return false;
+      const ssize_t got = read(connection, buffer, sizeof buffer);
+      if (got <= 0)
+        return false;
+      seen.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+  }
+  static void Write(int connection, const std::string& text) {
+    (void)!write(connection, text.data(), text.size());
+  }
+
+ private:
+  std::string path_;
+  int listener_ = -1;
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+// A dbus-daemon that listens on TCP on 127.0.0.1 and authenticates with DBUS_COOKIE_SHA1 only,
+// which sd-bus does not speak.
+class CookieOnlyTcpBus {
+ public:
+  explicit CookieOnlyTcpBus(const std::string& folder) {
+    const std::string config = folder + "/tcp-bus.conf";
+    {
+      std::ofstream out(config);
+      out << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+             "<busconfig><type>session</type>"
+             "<listen>tcp:host=127.0.0.1,bind=127.0.0.1,port=0</listen>"
+             "<auth>DBUS_COOKIE_SHA1</auth>"
+             "<policy context=\"default\"><allow send_destination=\"*\"/><allow own=\"*\"/>"
+             "</policy></busconfig>\n";
+    }
+    int out[2];
+    if (pipe(out) != 0)
+      return;
+    daemon_ = fork();
+    if (daemon_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", "--print-address",
+             ("--config-file=" + config).c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    // The daemon prints its address once it listens.
+    pollfd printed{out[0], POLLIN, 0};
+    char buffer[512] = {};
+    if (poll(&printed, 1, 10'000) > 0) {
+      const ssize_t got = read(out[0], buffer, sizeof buffer - 1);
+      address_.assign(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+      address_.erase(address_.find_last_not_of("\n") + 1);
+    }
+    close(out[0]);
+    EXPECT_EQ(address_.rfind("tcp:", 0), 0u) << "the TCP bus did not print its address in 10 s";
+  }
+  ~CookieOnlyTcpBus() {
+    if (daemon_ > 0) {
+      kill(daemon_, SIGTERM);
+      waitpid(daemon_, nullptr, 0);
+    }
+  }
+  CookieOnlyTcpBus(const CookieOnlyTcpBus&) = delete;
+  CookieOnlyTcpBus& operator=(const CookieOnlyTcpBus&) = delete;
+
+  const std::string& Address() const { return address_; }
+
+ private:
+  pid_t daemon_ = -1;
+  std::string address_;
+};
+
 class BusQueryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,16 +177,20 @@ class BusQueryTest : public ::testing::Test {
 
   void MakeActivatable() const { bus_->AddService(kName, CONTRACT_SERVER_PATH); }
 
-  // Starts the server by hand (not through activation) and waits until it owns the name.
-  void StartServer() { StartServerOn(QDBusConnection::sessionBus(), std::string(), server_); }
+  // Starts the server by hand (not through activation), with `option` if one is given, and
+  // waits until it owns the name.
+  void StartServer(const char* option = nullptr) {
+    StartServerOn(QDBusConnection::sessionBus(), std::string(), server_, option);
+  }
 
   // The same on the bus that `bus` is connected to, at `address` (empty: the session bus).
-  static void StartServerOn(const QDBusConnection& bus, const std::string& address, pid_t& pid) {
+  static void StartServerOn(const QDBusConnection& bus, const std::string& address, pid_t& pid,
+                            const char* option = nullptr) {
     pid = fork();
     if (pid == 0) {
       if (!address.empty())
         setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-      execl(CONTRACT_SERVER_PATH, CONTRACT_SERVER_PATH, static_cast<char*>(nullptr));
+      execl(CONTRACT_SERVER_PATH, CONTRACT_SERVER_PATH, option, static_cast<char*>(nullptr));
       _exit(127);
     }
     for (int i = 0; i < 500 && !NameHasOwner(bus); ++i) {
@@ -99,6 +234,48 @@ TEST_F(BusQueryTest, ActivatedServerAnswersAQueryWithTheContractsSignatures) {
   EXPECT_TRUE(box_.texts.empty());
   EXPECT_EQ(ServerLog(), (QStringList{"CreateCommand(n)", "LoadCommand(is)", "RequestCommand(is)",
                                       "DestroyCommand(i)"}));
+}
+
+// The query that activates the engine waits as long as the engine takes to start (here 7 s,
+// past the 5 s of a call), and says that it waits; the calls after it keep the 5 s timeout.
+// An engine that fails to start gives the usual failure of construction.
+TEST_F(BusQueryTest, ActivationWaitsForAnEngineThatStartsSlowly) {
+  struct Row {
+    const char* what;
+    std::string exec;
+    bool created;
+  };
+  const Row rows[] = {
+      {"exits after 1 s without owning it", "/bin/sh -c \"sleep 1; exit 3\"", false},
+      {"owns its name after 7 s",
+       std::string("/bin/sh -c \"sleep 7; exec ") + CONTRACT_SERVER_PATH + "\"", true},
+  };  // the one that starts comes last: it stays running
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    bus_->AddService(kName, row.exec);
+    box_.texts.clear();
+    std::vector<bool> told;
+    platform::WatchActivation([&told](bool waiting) { told.push_back(waiting); });
+    std::optional<engine::CMacro> macro;
+    const auto error = testsupport::ErrorThrownBy([&] { macro.emplace(); });
+    platform::WatchActivation({});
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    if (!row.created) {
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->Number(), core::kCannotCreateObject);
+      EXPECT_EQ(box_.texts, std::vector<std::string>{"Could not construct interface to Velmora."});
+      continue;
+    }
+    ASSERT_FALSE(error) << error->Description();
+    EXPECT_TRUE(box_.texts.empty());
+    macro->Cmd("hang");  // answers after 6 s
+    const auto started = std::chrono::steady_clock::now();
+    const auto hung = testsupport::ErrorThrownBy([&] { macro->Execute(); });
+    ASSERT_TRUE(hung);
+    EXPECT_EQ(hung->BusName(), "org.freedesktop.DBus.Error.NoReply");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(5900))
+        << "a call after the activation waited longer than its own timeout";
+  }
 }
 
 TEST_F(BusQueryTest, NameNeitherOwnedNorActivatableFailsConstructionWith429) {
@@ -240,6 +417,46 @@ TEST_F(BusQueryTest, RepliesOutsideTheContractConvertOrFailWithTypeMismatch) {
   }
 }
 
+// Values at the edge of what the bus carries, through the whole link to a real server: a
+// script the bus cannot carry as it is never reaches the engine cut short or changed, and a
+// handle outside 32 bits is an overflow, never a handle wrapped modulo 2^32.
+TEST_F(BusQueryTest, ValuesTheContractCannotCarryFailWithoutReachingTheEngineChanged) {
+  struct Row {
+    const char* what;
+    const char* serverOption;
+    std::string script;  // empty: construction is what fails
+    std::int32_t error;
+    const char* box;
+  };
+  const Row rows[] = {
+      {"a script with a NUL byte", nullptr, std::string("a\0b", 3), core::kTypeMismatch,
+       "Could not create macro command."},
+      {"a script that is not UTF-8", nullptr, "a\xff", core::kTypeMismatch,
+       "Could not create macro command."},
+      {"a handle of u:3000000000", "--create-reply=u:3000000000", "", core::kOverflow,
+       "Could not construct interface to Velmora."},
+      {"a handle of x:4294967303", "--create-reply=x:4294967303", "", core::kOverflow,
+       "Could not construct interface to Velmora."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    StartServer(row.serverOption);
+    box_.texts.clear();
+    const auto error = testsupport::ErrorThrownBy([&] {
+      engine::CMacro macro;
+      macro.Cmd(row.script);
+    });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Number(), row.error);
+    ASSERT_FALSE(box_.texts.empty());
+    EXPECT_EQ(box_.texts.front(), row.box);
+    EXPECT_FALSE(ServerLog().contains("LoadCommand(is)")) << "the engine was sent the script";
+    Stop(server_);
+    for (int i = 0; i < 500 && NameHasOwner(); ++i)
+      QTest::qWait(10);
+  }
+}
+
 // The monitor's own timeout, not the bus library's default, ends the wait for a hung server.
 TEST_F(BusQueryTest, AHungServerFailsTheCallWithNoReply) {
   StartServer();
@@ -312,6 +529,67 @@ TEST_F(BusQueryTest, WithABusAddressTheCallsGoToThatBusOnly) {
   EXPECT_TRUE(ServerLog().isEmpty()) << "a call reached the session bus's server";
   EXPECT_TRUE(box_.texts.empty());
   Stop(otherServer);
+}
+
+// A peer that fails the handshake fails the first query within the call's 5 s, with the usual
+// failure of construction, while the event loop runs: never sd-bus's 90 s for authentication,
+// never a spin. Where this side can tell why, the error says so.
+TEST_F(BusQueryTest, APeerThatFailsTheHandshakeFailsTheFirstQueryWithin6s) {
+  using Behaviour = FakePeer::Behaviour;
+  const Behaviour silent = [](int connection, int stop) {
+    FakePeer::ReadUntil(connection, stop, "never sent");
+  };
+  const Behaviour garbage = [](int connection, int stop) {
+    if (FakePeer::ReadUntil(connection, stop, "\r\n"))
+      FakePeer::Write(connection, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+    FakePeer::ReadUntil(connection, stop, "never sent");
+  };
+  // Accepts the authentication, then goes away while Hello waits for its answer.
+  const Behaviour goneDuringHello = [](int connection, int stop) {
+    if (!FakePeer::ReadUntil(connection, stop, "BEGIN\r\n"))
+      return;
+    FakePeer::Write(connection, "OK 0123456789abcdef0123456789abcdef\r\nAGREE_UNIX_FD\r\n");
+    FakePeer::ReadUntil(connection, stop, "Hello");
+  };
+  struct Row {
+    const char* what;
+    Behaviour peer;   // none: the TCP bus
+    const char* why;  // in the error's description; empty: any reason
+  };
+  const Row rows[] = {
+      {"a silent peer", silent, "no answer from the bus within 5000 ms of connecting"},
+      {"a peer that speaks garbage", garbage, ""},
+      {"a TCP bus with cookie authentication only", nullptr, "authentication was rejected"},
+      {"a bus that goes away during Hello", goneDuringHello, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::optional<FakePeer> peer;
+    std::optional<CookieOnlyTcpBus> tcpBus;
+    if (row.peer) {
+      peer.emplace(bus_->Folder(), row.peer);
+      platform::InstallBusAutomation(peer->Address());
+    } else {
+      tcpBus.emplace(bus_->Folder());
+      platform::InstallBusAutomation(tcpBus->Address());
+    }
+    box_.texts.clear();
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(100);
+    const auto started = std::chrono::steady_clock::now();
+    const auto error = testsupport::ErrorThrownBy([] { engine::CMacro macro; });
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Number(), core::kCannotCreateObject);
+    EXPECT_NE(error->Description().find(row.why), std::string::npos) << error->Description();
+    EXPECT_EQ(box_.texts, std::vector<std::string>{"Could not construct interface to Velmora."});
+    EXPECT_LT(took, std::chrono::seconds(6));
+    // The loop went on meanwhile: about one tick in every 100 ms of the wait.
+    const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(took).count() / 100;
+    EXPECT_GE(ticks, tenths - 2) << "the event loop stood still while the link connected";
+  }
 }
 
 TEST_F(BusQueryTest, ABusAddressWithNothingBehindItFailsTheFirstQueryWith429) {

@@ -5,7 +5,9 @@
 // answer 300 ms late, "hang" 6 s late (past the monitor's timeout). Three scripts make it
 // answer outside the contract: "short reply" with nothing but "b", "variants" with each value
 // wrapped in a "v", "wrong types" with "i", "s", "ai". With "--error-size=N", every
-// RequestCommand fails with an error whose message is N characters long.
+// RequestCommand fails with an error whose message is N characters long. With
+// "--create-reply=u:N" or "--create-reply=x:N", CreateCommand answers N as an unsigned 32-bit
+// or a signed 64-bit integer in its variant.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -26,6 +28,7 @@ class ContractServer : public QObject, protected QDBusContext {
 
  public:
   qsizetype errorSize = 0;
+  QVariant createReply;  // CreateCommand's answer; none: the next handle
 
  public slots:
   QDBusVariant CreateCommand(short kind) {
@@ -33,7 +36,7 @@ class ContractServer : public QObject, protected QDBusContext {
     const int handle = nextHandle_++;
     scripts_.insert(handle, QString());
     Q_UNUSED(kind);
-    return QDBusVariant(handle);
+    return QDBusVariant(createReply.isValid() ? createReply : QVariant(handle));
   }
 
   void LoadCommand(int handle, const QString& script) {
@@ -109,6 +112,10 @@ int main(int argc, char** argv) {
   for (const QString& argument : app.arguments()) {
     if (argument.startsWith(QLatin1String("--error-size=")))
       server.errorSize = argument.mid(13).toLongLong();
+    if (argument.startsWith(QLatin1String("--create-reply=u:")))
+      server.createReply = QVariant::fromValue(argument.mid(17).toUInt());
+    if (argument.startsWith(QLatin1String("--create-reply=x:")))
+      server.createReply = QVariant::fromValue(argument.mid(17).toLongLong());
   }
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.registerObject(QStringLiteral("/ZEB2/OLE"), &server, QDBusConnection::ExportAllSlots) ||

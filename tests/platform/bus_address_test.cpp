@@ -33,6 +33,7 @@ TEST(IsBusAddress, AcceptsWellFormedAddressesOnly) {
       {"unix:path=/a%2", false},
       {"unix:path=/a%zz", false},
       {"unix:path=/a;;", false},
+      {"unixexec:path=ssh,argv1=-xT,argv2=user@host,argv3=systemd-stdio-bridge", true},
       {"tcp:host=127.0.0.1:4711", false},
       {"/run/user/1000/bus", false},
   };
@@ -40,18 +41,77 @@ TEST(IsBusAddress, AcceptsWellFormedAddressesOnly) {
     EXPECT_EQ(platform::IsBusAddress(row.address), row.valid) << '"' << row.address << '"';
 }
 
-TEST(IsTcpBusAddress, TellsBusesReachedOverTcp) {
-  const AddressCase rows[] = {
-      {"tcp:host=127.0.0.1,port=4711", true},
-      {"nonce-tcp:host=localhost,port=4711,noncefile=/tmp/n", true},
-      {"unix:path=/a;tcp:host=localhost,port=1", true},
-      {"unix:path=/run/user/1000/bus", false},
-      {"unix:abstract=/tmp/dbus-x", false},
-      {"unixexec:path=/usr/bin/ssh,argv1=host", false},
-      {"", false},
+TEST(ParseRemoteHost, ReadsUserHostAndPortAndRefusesWhatSshWouldReadAsAnOption) {
+  struct Row {
+    const char* text;
+    const char* user;  // nullptr: refused
+    const char* host;
+    const char* port;
   };
-  for (const AddressCase& row : rows)
-    EXPECT_EQ(platform::IsTcpBusAddress(row.address), row.valid) << '"' << row.address << '"';
+  const Row rows[] = {
+      {"engine.example", "", "engine.example", ""},
+      {"ana@engine.example", "ana", "engine.example", ""},
+      {"ana@engine.example:2222", "ana", "engine.example", "2222"},
+      {"127.0.0.1:22", "", "127.0.0.1", "22"},
+      {"[::1]:2222", "", "::1", "2222"},
+      {"::1", "", "::1", ""},
+      {"a@b@host", "a@b", "host", ""},
+      {"", nullptr, "", ""},
+      {"ana@", nullptr, "", ""},
+      {"@host", nullptr, "", ""},
+      {"-oProxyCommand=touch /tmp/x", nullptr, "", ""},
+      {"-host", nullptr, "", ""},
+      {"-oProxyCommand=x@host", nullptr, "", ""},
+      {"ana@-oProxyCommand=x", nullptr, "", ""},
+      {"host name", nullptr, "", ""},
+      {"host\n", nullptr, "", ""},
+      {"host:", nullptr, "", ""},
+      {"host:0", nullptr, "", ""},
+      {"host:65536", nullptr, "", ""},
+      {"host:22x", nullptr, "", ""},
+      {"[::1", nullptr, "", ""},
+      {"[::1]x", nullptr, "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    std::string why;
+    const auto remote = platform::ParseRemoteHost(row.text, why);
+    if (row.user == nullptr) {
+      EXPECT_FALSE(remote);
+      EXPECT_FALSE(why.empty());
+      continue;
+    }
+    ASSERT_TRUE(remote) << why;
+    EXPECT_EQ(remote->user, row.user);
+    EXPECT_EQ(remote->host, row.host);
+    EXPECT_EQ(remote->port, row.port);
+  }
+}
+
+// The address runs ssh with the destination after "--", and the bridge with the user's bus;
+// every value is escaped, so what the host or user holds cannot end a value or the address.
+TEST(RemoteBusAddress, RunsTheBridgeThroughSshWithEveryValueEscaped) {
+  struct Row {
+    platform::RemoteHost remote;
+    const char* address;
+  };
+  const Row rows[] = {
+      {{"", "engine", ""},
+       "unixexec:path=ssh,argv1=-xT,argv2=--,argv3=engine,argv4=systemd-stdio-bridge,"
+       "argv5=--bus-path%3dunix%3apath%3d/run/user/1001/bus"},
+      {{"ana", "10.0.0.2", "2222"},
+       "unixexec:path=ssh,argv1=-xT,argv2=-p,argv3=2222,argv4=--,argv5=ana%4010.0.0.2,"
+       "argv6=systemd-stdio-bridge,argv7=--bus-path%3dunix%3apath%3d/run/user/1001/bus"},
+      {{"", "a,b;c=d%", ""},
+       "unixexec:path=ssh,argv1=-xT,argv2=--,argv3=a%2cb%3bc%3dd%25,"
+       "argv4=systemd-stdio-bridge,argv5=--bus-path%3dunix%3apath%3d/run/user/1001/bus"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.remote.host);
+    const std::string address = platform::RemoteBusAddress(row.remote, "1001");
+    EXPECT_EQ(address, row.address);
+    EXPECT_TRUE(platform::IsBusAddress(address));
+  }
 }
 
 TEST(IsBusName, AcceptsNamesThatAreAlsoInterfacesAndPaths) {

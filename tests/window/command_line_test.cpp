@@ -48,6 +48,16 @@ TEST(CommandLineTest, ActionsAndWhatTheyName) {
       {{"--record"}, Action::kFail, "'--record'"},
       {{"--record="}, Action::kFail, "--record needs the name of a file"},
       {{"--start=yes"}, Action::kFail, "start"},
+      {{"--host", "ana@engine.example:2222", "--start"}, Action::kRun, ""},
+      {{"--host=engine", "--remote-uid=1001"}, Action::kRun, ""},
+      {{"--host", "engine", "--bus", "unix:path=/a"}, Action::kFail, "--host and --bus"},
+      {{"--host", "-oProxyCommand=touch /tmp/x"}, Action::kFail, "is not a host name"},
+      {{"--host", "-x@engine"}, Action::kFail, "is not a user name"},
+      {{"--host", "engine:ssh"}, Action::kFail, "is not a port number"},
+      {{"--host"}, Action::kFail, "'--host'"},
+      {{"--remote-uid=1001"}, Action::kFail, "--remote-uid needs --host"},
+      {{"--host=engine", "--remote-uid=ana"}, Action::kFail, "'ana' is not a user id"},
+      {{"--bus", "unixexec:path=ssh,argv1=-xT,argv2=ana@engine"}, Action::kRun, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.front());
@@ -95,6 +105,9 @@ TEST(CommandLineTest, TheMonitorsOwnOptionsReachTheirFields) {
   EXPECT_EQ(all.bus, QStringLiteral("unix:path=/run/user/1000/bus"));
   EXPECT_TRUE(all.start);
   EXPECT_EQ(all.record, QStringLiteral("/tmp/a,b.csv"));
+  const CommandLine remote = Parse({"--host", "ana@engine", "--remote-uid", "1001"});
+  EXPECT_EQ(remote.host, QStringLiteral("ana@engine"));
+  EXPECT_EQ(remote.remoteUid, QStringLiteral("1001"));
 }
 
 TEST(CommandLineTest, HelpKeepsQtOptionsOutOfTheList) {

@@ -1,0 +1,57 @@
+// A whole Form1 while its first query waits for the bus to start a slow engine: velmora-sim
+// behind a service whose Exec takes 7 s before the engine owns its name, on a private bus.
+#include <QCursor>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dbus_automation.h"
+#include "platform/manual_interval_timer.h"
+#include "platform/recording_message_box.h"
+#include "tests/support/private_bus.h"
+#include "window/main_window.h"
+#include "window/picture_box.h"
+
+namespace {
+
+TEST(EngineStart, TheWindowShowsThatItWaitsWhileTheEngineStarts) {
+  testsupport::PrivateBus bus;
+  bus.AddService("ZEB2.OLE", std::string("/bin/sh -c \"sleep 7; exec ") + VELMORA_SIM_PATH + "\"");
+  platform::InstallSessionBusAutomation();
+  platform::RecordingMessageBox box;
+  platform::ScopedMessageBox installed(box);
+  auto timer = std::make_unique<platform::ManualIntervalTimer>();
+  platform::ManualIntervalTimer& ticks = *timer;
+  std::vector<int> endings;
+  window::Form1 form(std::move(timer), [&endings](int status) { endings.push_back(status); });
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+  const auto cursor = [&form] { return form.cursor().shape(); };
+  const auto description = [&form] { return form.Picture1->accessibleDescription().toStdString(); };
+  const std::string idle = description();
+  Qt::CursorShape cursorMeanwhile = Qt::ArrowCursor;
+  std::string descriptionMeanwhile;
+  QTimer::singleShot(2000, [&] {
+    cursorMeanwhile = cursor();
+    descriptionMeanwhile = description();
+  });
+  form.Start->click();
+  ASSERT_TRUE(ticks.Tick());  // the first query: it activates the engine
+
+  EXPECT_EQ(cursorMeanwhile, Qt::BusyCursor);
+  EXPECT_EQ(descriptionMeanwhile, "Waiting for the engine to start; " + idle);
+  EXPECT_TRUE(box.texts.empty()) << box.texts.front();
+  EXPECT_TRUE(endings.empty());
+  EXPECT_EQ(cursor(), Qt::ArrowCursor);
+  EXPECT_NE(description().find("latest totals"), std::string::npos) << description();
+  EXPECT_EQ(form.Start->text().toStdString(), "Stop");
+}
+
+}  // namespace
