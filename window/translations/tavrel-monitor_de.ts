@@ -101,7 +101,7 @@
     </message>
     <message>
         <source>Total Age (Max 2000)</source>
-        <translation>Gesamtalter (max. 2000)</translation>
+        <translation>Gesamtalter (≤ 2000)</translation>
     </message>
     <message>
         <source>Energy</source>
@@ -117,7 +117,7 @@
     </message>
     <message>
         <source>Total Energy (Max 100000)</source>
-        <translation>Gesamtenergie (max. 100000)</translation>
+        <translation>Gesamtenergie (≤ 100000)</translation>
     </message>
     <message>
         <source>Speed</source>
@@ -133,7 +133,7 @@
     </message>
     <message>
         <source>TotalSpeed (Max 100)</source>
-        <translation>Gesamttempo (max. 100)</translation>
+        <translation>Gesamttempo (≤ 100)</translation>
     </message>
 </context>
 <context>
@@ -203,11 +203,11 @@ und nirgends sonst (Vorgabe: der Sitzungsbus).</translation>
     </message>
     <message>
         <source>Time (100 seconds)</source>
-        <translation>Zeit (100 Sekunden)</translation>
+        <translation>Zeit (100 Sek.)</translation>
     </message>
     <message>
         <source>Time (1000 seconds)</source>
-        <translation>Zeit (1000 Sekunden)</translation>
+        <translation>Zeit (1000 Sek.)</translation>
     </message>
     <message>
         <source>%1 line: total %2</source>
@@ -219,7 +219,7 @@ und nirgends sonst (Vorgabe: der Sitzungsbus).</translation>
     </message>
     <message>
         <source>Toggle scale</source>
-        <translation>Skala wechseln</translation>
+        <translation>Skala ändern</translation>
     </message>
     <message>
         <source>Keep on top</source>
