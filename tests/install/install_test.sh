@@ -83,7 +83,12 @@ for entry in "tavrel-monitor --help --version" \
   for option in $options; do
     grep -q -- "$option" <<<"$text" || fail "$page does not mention $option"
   done
+  for section in "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
+    grep -qx "$section" <<<"$text" || fail "$page has no $section"
+  done
 done
+zcat "$share/man/man1/tavrel-monitor.1.gz" | grep -qx '\.SH KEYS' ||
+  fail "the monitor's page does not give its keys"
 
 service=$share/dbus-1/services/ZEB2.OLE.service
 grep -qx "Exec=/usr/bin/velmora-sim" "$service" || fail "$service does not start /usr/bin/velmora-sim"
