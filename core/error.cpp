@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/translation.h"
+
 namespace core {
 
 Error::Error(std::int32_t number, std::string description, std::string busName)
@@ -11,25 +13,23 @@ Error::Error(std::int32_t number, std::string description, std::string busName)
       busName_(std::move(busName)) {}
 
 Error InvalidArgument() {
-  return Error(kInvalidArgument, "Invalid procedure call or argument");
+  return Error(kInvalidArgument, Translate("core::Error", "Invalid procedure call or argument"));
 }
 
 Error Overflow() {
-  return Error(kOverflow, "Overflow");
+  return Error(kOverflow, Translate("core::Error", "Overflow"));
 }
 
 Error TypeMismatch() {
-  return Error(kTypeMismatch, "Type mismatch");
+  return Error(kTypeMismatch, Translate("core::Error", "Type mismatch"));
 }
 
 Error CannotCreateObject(const std::string& className, const std::string& reason,
                          const std::string& busName) {
-  std::string description = "Cannot create object ";
-  description += className;
-  if (!reason.empty()) {
-    description += ": ";
-    description += reason;
-  }
+  std::string description =
+      reason.empty() ? Substitute(Translate("core::Error", "Cannot create object %1"), {className})
+                     : Substitute(Translate("core::Error", "Cannot create object %1: %2"),
+                                  {className, reason});
   return Error(kCannotCreateObject, std::move(description), busName);
 }
 

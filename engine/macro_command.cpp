@@ -5,26 +5,31 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "core/translation.h"
 #include "platform/message_box.h"
 #include "platform/value_conversion.h"
 
 namespace engine {
 namespace {
 
-constexpr char kConstructFailed[] = "Could not construct interface to Velmora.";
-constexpr char kLoadFailed[] = "Could not create macro command.";
-constexpr char kExecuteFailed[] = "Could not execute macro.";
-constexpr char kDestroyFailed[] = "An error occurred when destroying the macro command.";
+// The boxes' texts, each shown in the user's language.
+constexpr char kContext[] = "engine::CMacro";
+constexpr char kConstructFailed[] =
+    TAVREL_NOOP("engine::CMacro", "Could not construct interface to Velmora.");
+constexpr char kLoadFailed[] = TAVREL_NOOP("engine::CMacro", "Could not create macro command.");
+constexpr char kExecuteFailed[] = TAVREL_NOOP("engine::CMacro", "Could not execute macro.");
+constexpr char kDestroyFailed[] =
+    TAVREL_NOOP("engine::CMacro", "An error occurred when destroying the macro command.");
 
 bool destroyFailureShown = false;
 
 void ShowFailure(const char* text) {
-  platform::CurrentMessageBox().ShowStop(text);
+  platform::CurrentMessageBox().ShowStop(core::Translate(kContext, text));
 }
 
 void ShowDestroyFailure() {
   if (destroyFailureShown) {
-    platform::LogStop(kDestroyFailed);
+    platform::LogStop(core::Translate(kContext, kDestroyFailed));
     return;
   }
   destroyFailureShown = true;
@@ -78,7 +83,8 @@ CMacro::CMacro() {
     mEngine = std::make_unique<VelmoraServer>();
     mHandle = platform::ToInt32(mEngine->CreateCommand(1));
     if (mHandle == 0)
-      throw core::Error(core::kEngineNoHandle, "The engine gave no command handle");
+      throw core::Error(core::kEngineNoHandle,
+                        core::Translate("engine::CMacro", "The engine gave no command handle"));
   });
   // A failed construction runs no destructor; the members release the server on their own.
 }
@@ -103,7 +109,8 @@ void CMacro::Cmd(const std::string& vData) {
 void CMacro::Execute() {
   Reported(kExecuteFailed, [this] {
     if (!mEngine->RequestCommand(mHandle, mResult)) {
-      throw core::Error(core::kEngineNotRun, "The engine did not run the macro");
+      throw core::Error(core::kEngineNotRun,
+                        core::Translate("engine::CMacro", "The engine did not run the macro"));
     }
   });
   mNextPos = 1;

@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QtGlobal>
 #include <cstdio>
@@ -22,25 +23,25 @@ bool CanConnectToX(const QByteArray& display) {
 
 QString XProblem(const QByteArray& display) {
   if (display.isEmpty())
-    return QStringLiteral("no X display: DISPLAY is not set");
+    return QCoreApplication::translate("platform::DisplayCheck",
+                                       "no X display: DISPLAY is not set");
   if (!CanConnectToX(display))
-    return QStringLiteral("cannot connect to the X display \"%1\"")
+    return QCoreApplication::translate("platform::DisplayCheck",
+                                       "cannot connect to the X display \"%1\"")
         .arg(QString::fromLocal8Bit(display));
   return {};
 }
 
 QtMessageHandler previousHandler = nullptr;
+// The hint after a failed start, in the user's language while that can still be looked up.
+QByteArray fatalHint;
 
 void EndOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type != QtFatalMsg) {
     previousHandler(type, context, message);
     return;
   }
-  std::fprintf(stderr,
-               "%s\ntavrel-monitor: Qt's platform plugin did not start, so no window can open. "
-               "On a Wayland session without X11 the monitor needs Qt's Wayland plugin (Debian "
-               "package qt6-wayland).\n",
-               qPrintable(message));
+  std::fprintf(stderr, "%s\ntavrel-monitor: %s\n", qPrintable(message), fatalHint.constData());
   std::fflush(stderr);
   std::_Exit(1);
 }
@@ -65,11 +66,18 @@ QString NoDisplayReason(const QString& platform, const QString& display) {
   if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
     return {};
   if (xDisplay.isEmpty())
-    return QStringLiteral("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    return QCoreApplication::translate("platform::DisplayCheck",
+                                       "no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
   return XProblem(xDisplay);
 }
 
 FatalStartGuard::FatalStartGuard() {
+  fatalHint = QCoreApplication::translate(
+                  "platform::DisplayCheck",
+                  "Qt's platform plugin did not start, so no window can open. On a Wayland "
+                  "session without X11 the monitor needs Qt's Wayland plugin (Debian package "
+                  "qt6-wayland).")
+                  .toLocal8Bit();
   previousHandler = qInstallMessageHandler(EndOnFatal);
 }
 

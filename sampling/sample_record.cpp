@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/translation.h"
+
 namespace sampling {
 namespace {
 
@@ -14,6 +16,16 @@ constexpr std::string_view kRowEnd = "\r\n";
 
 std::string SystemError(int number) {
   return std::strerror(number);
+}
+
+std::string CannotOpen(const std::string& path, int number) {
+  return core::Substitute(core::Translate("sampling::RecordFile", "Cannot open the record %1: %2"),
+                          {path, SystemError(number)});
+}
+
+std::string CannotWrite(const std::string& path, const std::string& reason) {
+  return core::Substitute(
+      core::Translate("sampling::RecordFile", "Cannot write to the record %1: %2"), {path, reason});
 }
 
 }  // namespace
@@ -59,13 +71,13 @@ std::string RecordRow(std::int32_t worldTime, const ReadingsTable& readings,
 std::unique_ptr<RecordFile> RecordFile::Open(const std::string& path, std::string& error) {
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (descriptor < 0) {
-    error = "Cannot open the record " + path + ": " + SystemError(errno);
+    error = CannotOpen(path, errno);
     return nullptr;
   }
   std::unique_ptr<RecordFile> file(new RecordFile(path, descriptor));
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) {
-    error = "Cannot open the record " + path + ": " + SystemError(errno);
+    error = CannotOpen(path, errno);
     return nullptr;
   }
   if (status.st_size == 0) {
@@ -94,14 +106,14 @@ std::optional<std::string> RecordFile::Append(std::string_view text) {
       if (written > 0 && before >= 0) {
         [[maybe_unused]] const int cut = ::ftruncate(descriptor_, before);
       }
-      return "Cannot write to the record " + path_ + ": " + SystemError(number);
+      return CannotWrite(path_, SystemError(number));
     }
     written += static_cast<std::size_t>(done);
   }
   // Writing to a file that was removed succeeds but reaches nobody.
   struct stat status {};
   if (::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 0)
-    return "Cannot write to the record " + path_ + ": the file was removed";
+    return CannotWrite(path_, core::Translate("sampling::RecordFile", "the file was removed"));
   return std::nullopt;
 }
 

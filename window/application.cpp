@@ -18,6 +18,7 @@
 #include "platform/remote_user_id.h"
 #include "window/command_line.h"
 #include "window/main_window.h"
+#include "window/translations.h"
 
 namespace window {
 
@@ -62,6 +63,11 @@ std::optional<std::string> EngineBusAddress(const window::CommandLine& command, 
 int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& beforeShow) {
   QApplication::setApplicationName(QStringLiteral("TavrelMonitor"));
   QApplication::setApplicationVersion(QStringLiteral(TAVREL_VERSION));
+  // Qt translates only through an application object, and the window's needs a display; so a
+  // plain one speaks the user's language for the help, the command line and the display check,
+  // and gives way to the window's before that is made.
+  std::optional<QCoreApplication> early(std::in_place, argc, argv);
+  std::optional<Translations> earlyTranslations(std::in_place);
   const window::CommandLine command = window::ParseCommandLine(ArgumentList(argc, argv));
   if (command.action != window::CommandLine::Action::kRun)
     return Answer(command);
@@ -82,9 +88,12 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
     }
   }
   std::optional<platform::FatalStartGuard> fatalStart(std::in_place);
+  earlyTranslations.reset();
+  early.reset();
   QApplication app(argc, argv);
   fatalStart.reset();
   QApplication::setDesktopFileName(QStringLiteral(TAVREL_APP_ID));
+  const Translations translations;
 
   platform::QtMessageBox box;
   platform::InstallMessageBox(&box);

@@ -32,6 +32,11 @@ constexpr QtOption kQtOptions[] = {
     {"testability", false},
 };
 
+// The texts of this file, translated under one context.
+struct CommandLineText {
+  Q_DECLARE_TR_FUNCTIONS(window::CommandLine)
+};
+
 QCommandLineOption HiddenQtOption(const QtOption& qt) {
   QCommandLineOption option(QString::fromLatin1(qt.name));
   if (qt.takesValue)
@@ -46,39 +51,41 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   // Qt's own options are single-dash words (-platform, -style), so read every option as a word.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  parser.setApplicationDescription(
-      QStringLiteral("Watches a running Velmora world over D-Bus: the age, energy and speed of up\n"
-                     "to ten individuals, their totals, and a graph of them.\n"
-                     "Qt's own options, such as -platform, -style and -display, go on to Qt."));
+  parser.setApplicationDescription(CommandLineText::tr(
+      "Watches a running Velmora world over D-Bus: the age, energy and speed of up\n"
+      "to ten individuals, their totals, and a graph of them.\n"
+      "Qt's own options, such as -platform, -style and -display, go on to Qt."));
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                QStringLiteral("Show this help and exit."));
+                                CommandLineText::tr("Show this help and exit."));
   const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                   QStringLiteral("Show the name and version and exit."));
+                                   CommandLineText::tr("Show the name and version and exit."));
   const QCommandLineOption bus(
       QStringLiteral("bus"),
-      QStringLiteral("Find the engine on the D-Bus bus at ADDRESS, such as\n"
-                     "unix:path=/tmp/engine.sock, and nowhere else (default: the session bus)."),
-      QStringLiteral("ADDRESS"));
+      CommandLineText::tr(
+          "Find the engine on the D-Bus bus at ADDRESS, such as\n"
+          "unix:path=/tmp/engine.sock, and nowhere else (default: the session bus)."),
+      CommandLineText::tr("ADDRESS"));
   const QCommandLineOption host(
       QStringLiteral("host"),
-      QStringLiteral("Find the engine on the session bus of USER on HOST, through\n"
-                     "'ssh -xT [-p PORT] -- [USER@]HOST systemd-stdio-bridge'. ssh must log in\n"
-                     "without asking (a key or an agent); HOST needs ssh and systemd. The\n"
-                     "user's id there is asked once through ssh ('id -u') unless --remote-uid\n"
-                     "gives it. Not with --bus."),
-      QStringLiteral("[USER@]HOST[:PORT]"));
+      CommandLineText::tr(
+          "Find the engine on the session bus of USER on HOST, through\n"
+          "'ssh -xT [-p PORT] -- [USER@]HOST systemd-stdio-bridge'. ssh must log in\n"
+          "without asking (a key or an agent); HOST needs ssh and systemd. The\n"
+          "user's id there is asked once through ssh ('id -u') unless --remote-uid\n"
+          "gives it. Not with --bus."),
+      CommandLineText::tr("[USER@]HOST[:PORT]"));
   const QCommandLineOption remoteUid(
       QStringLiteral("remote-uid"),
-      QStringLiteral("With --host: the user's id on HOST, whose bus is /run/user/UID/bus."),
-      QStringLiteral("UID"));
+      CommandLineText::tr("With --host: the user's id on HOST, whose bus is /run/user/UID/bus."),
+      CommandLineText::tr("UID"));
   const QCommandLineOption start(
       QStringLiteral("start"),
-      QStringLiteral("Start monitoring as soon as the window has opened."));
+      CommandLineText::tr("Start monitoring as soon as the window has opened."));
   const QCommandLineOption record(
       QStringLiteral("record"),
-      QStringLiteral("Append every sample to FILE as CSV, with a header when FILE is new or "
-                     "empty."),
-      QStringLiteral("FILE"));
+      CommandLineText::tr("Append every sample to FILE as CSV, with a header when FILE is new or "
+                          "empty."),
+      CommandLineText::tr("FILE"));
   parser.addOption(help);
   parser.addOption(version);
   // The monitor's own options, each with its field in CommandLine.
@@ -100,8 +107,15 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   }
   if (parser.isSet(help)) {
     result.action = CommandLine::Action::kShowHelp;
-    // With no application object yet, Qt writes a placeholder for the program's name.
-    result.text = parser.helpText().replace(QStringLiteral("<executable_name>"), program);
+    // Qt names the program as the application object was started, perhaps by a whole path,
+    // or with a placeholder when there is none; the help names it by its file name.
+    const QString started = QCoreApplication::instance() != nullptr
+                                ? QCoreApplication::arguments().value(0)
+                                : QStringLiteral("<executable_name>");
+    result.text = parser.helpText();
+    const qsizetype at = started.isEmpty() ? -1 : result.text.indexOf(started);
+    if (at >= 0)
+      result.text.replace(at, started.size(), program);
     return result;
   }
   if (parser.isSet(version)) {
@@ -112,8 +126,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   }
   if (!parser.positionalArguments().isEmpty()) {
     result.action = CommandLine::Action::kFail;
-    result.text = program + QStringLiteral(": unexpected argument '") +
-                  parser.positionalArguments().constFirst() + QStringLiteral("'.");
+    result.text = program + QStringLiteral(": ") +
+                  CommandLineText::tr("unexpected argument '%1'.")
+                      .arg(parser.positionalArguments().constFirst());
     return result;
   }
   result.platform = parser.value(QStringLiteral("platform"));
@@ -126,26 +141,31 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   if (parser.isSet(bus) && !platform::IsBusAddress(result.bus.toStdString())) {
     result.action = CommandLine::Action::kFail;
     result.text =
-        program + QStringLiteral(": '") + result.bus +
-        QStringLiteral("' is not a D-Bus address (for example unix:path=/tmp/engine.sock).");
+        program + QStringLiteral(": ") +
+        CommandLineText::tr("'%1' is not a D-Bus address (for example unix:path=/tmp/engine.sock).")
+            .arg(result.bus);
   } else if (parser.isSet(host) && parser.isSet(bus)) {
     result.action = CommandLine::Action::kFail;
-    result.text = program + QStringLiteral(": --host and --bus cannot be used together.");
+    result.text = program + QStringLiteral(": ") +
+                  CommandLineText::tr("--host and --bus cannot be used together.");
   } else if (std::string why;
              parser.isSet(host) && !platform::ParseRemoteHost(result.host.toStdString(), why)) {
     result.action = CommandLine::Action::kFail;
-    result.text = program + QStringLiteral(": --host: ") + QString::fromStdString(why) +
-                  QStringLiteral(" (expected [USER@]HOST[:PORT]).");
+    result.text = program + QStringLiteral(": ") +
+                  CommandLineText::tr("--host: %1 (expected [USER@]HOST[:PORT]).")
+                      .arg(QString::fromStdString(why));
   } else if (parser.isSet(remoteUid) && !parser.isSet(host)) {
     result.action = CommandLine::Action::kFail;
-    result.text = program + QStringLiteral(": --remote-uid needs --host.");
+    result.text =
+        program + QStringLiteral(": ") + CommandLineText::tr("--remote-uid needs --host.");
   } else if (parser.isSet(remoteUid) && !platform::IsUserId(result.remoteUid.toStdString())) {
     result.action = CommandLine::Action::kFail;
-    result.text =
-        program + QStringLiteral(": '") + result.remoteUid + QStringLiteral("' is not a user id.");
+    result.text = program + QStringLiteral(": ") +
+                  CommandLineText::tr("'%1' is not a user id.").arg(result.remoteUid);
   } else if (parser.isSet(record) && result.record.isEmpty()) {
     result.action = CommandLine::Action::kFail;
-    result.text = program + QStringLiteral(": --record needs the name of a file.");
+    result.text =
+        program + QStringLiteral(": ") + CommandLineText::tr("--record needs the name of a file.");
   }
   return result;
 }

@@ -1,6 +1,7 @@
 #include "window/keep_on_top_box.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QWidget>
 
 #include "platform/keep_on_top_support.h"
@@ -18,13 +19,15 @@ QString UnavailableText(KeepOnTopSupport support) {
     case KeepOnTopSupport::kAvailable:
       break;
     case KeepOnTopSupport::kNoX11:
-      return QStringLiteral("Keep on top needs an X11 window system (X11 or XWayland).");
+      return QCoreApplication::translate(
+          "window::KeepOnTopBox", "Keep on top needs an X11 window system (X11 or XWayland).");
     case KeepOnTopSupport::kNoWindowManager:
-      return QStringLiteral("Keep on top needs a window manager, and none is running.");
+      return QCoreApplication::translate(
+          "window::KeepOnTopBox", "Keep on top needs a window manager, and none is running.");
     case KeepOnTopSupport::kNoAboveState:
-      return QStringLiteral(
-          "The window manager cannot keep a window on top (it does not support "
-          "_NET_WM_STATE_ABOVE).");
+      return QCoreApplication::translate("window::KeepOnTopBox",
+                                         "The window manager cannot keep a window on top (it "
+                                         "does not support _NET_WM_STATE_ABOVE).");
   }
   return {};
 }
@@ -42,6 +45,7 @@ KeepOnTopBox::KeepOnTopBox(QCheckBox& box, QWidget& window, std::function<void()
   if (support != KeepOnTopSupport::kAvailable) {
     box_.setEnabled(false);
     box_.setToolTip(UnavailableText(support));
+    box_.setAccessibleDescription(box_.toolTip());
     return;
   }
   new platform::x11::AboveStateWatch(

@@ -10,7 +10,8 @@ namespace window {
 
 // The "Keep on top" check box as the window system lets it be. Where the window cannot be kept
 // on top (no X11, no window manager, or one without _NET_WM_STATE_ABOVE), the box is disabled
-// and its tooltip, which assistive tools read as its description, says why.
+// and its tooltip and its description for assistive tools say why; the window then also says
+// "not available" in words beside it, as a disabled box takes no focus.
 //
 // Every change of the box's value calls `changed`: a click, the keyboard, an assistive tool's
 // Toggle action or the program itself. The one exception is the box following the window

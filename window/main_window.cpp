@@ -28,6 +28,7 @@
 #include "window/keep_on_top_box.h"
 #include "window/picture_box.h"
 #include "window/readings_grid.h"
+#include "window/translations.h"
 #include "window/twips.h"
 
 namespace window {
@@ -38,10 +39,12 @@ constexpr int kClientWidth = 3015;  // twips
 constexpr int kClientHeight = 7470;
 
 // The words of the window: the Start button while stopped and while running, and the time
-// axis for each scale, short first.
-constexpr char kStartCaption[] = "Start";
-constexpr char kStopCaption[] = "Stop";
-constexpr const char* kScaleCaptions[] = {"Time (100 seconds)", "Time (1000 seconds)"};
+// axis for each scale, short first; shown through Form1::tr.
+constexpr char kStartCaption[] = QT_TRANSLATE_NOOP("window::Form1", "Start");
+constexpr char kStopCaption[] = QT_TRANSLATE_NOOP("window::Form1", "Stop");
+constexpr const char* kScaleCaptions[] = {
+    QT_TRANSLATE_NOOP("window::Form1", "Time (100 seconds)"),
+    QT_TRANSLATE_NOOP("window::Form1", "Time (1000 seconds)")};
 
 // Places a control at a position and size given in twips, relative to its container.
 template <typename Control>
@@ -51,19 +54,18 @@ Control* Place(Control* control, int left, int top, int width, int height) {
   return control;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* caption, int left, int top, int width,
+QPushButton* MakeButton(QWidget* parent, const QString& caption, int left, int top, int width,
                         int height) {
-  auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+  auto* button = new QPushButton(caption, parent);
   button->setAutoDefault(false);
   button->setFocusPolicy(Qt::StrongFocus);
   PressOnEnter(*button);
   return Place(button, left, top, width, height);
 }
 
-QLabel* MakeLabel(QWidget* parent, std::string_view caption, int left, int top, int width,
+QLabel* MakeLabel(QWidget* parent, const QString& caption, int left, int top, int width,
                   int height) {
-  auto* label =
-      new QLabel(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())), parent);
+  auto* label = new QLabel(caption, parent);
   label->setTextFormat(Qt::PlainText);
   label->setFocusPolicy(Qt::NoFocus);
   return Place(label, left, top, width, height);
@@ -73,9 +75,8 @@ QLabel* MakeLabel(QWidget* parent, std::string_view caption, int left, int top, 
 // the series' colour, named for assistive tools after its colour and series.
 QWidget* MakeLine(QWidget* parent, int x1, int x2, int y, const sampling::SeriesInfo& series) {
   auto* line = new QWidget(parent);
-  line->setAccessibleName(QString::fromUtf8(series.colourName.data(), series.colourName.size()) +
-                          QStringLiteral(" line: total ") +
-                          QString::fromUtf8(series.name.data(), series.name.size()));
+  line->setAccessibleName(QCoreApplication::translate("window::Form1", "%1 line: total %2")
+                              .arg(SeriesText(series.colourName), SeriesText(series.name)));
   line->setAutoFillBackground(true);
   QPalette palette = line->palette();
   palette.setColor(QPalette::Window,
@@ -124,33 +125,34 @@ void EndProgram(int status) {
 
 std::string UnhandledErrorText(int number, const std::string& description,
                                const std::string& busName) {
-  std::string text = "Run-time error '" + std::to_string(number) + "':\n\n" + description;
+  QString text = QCoreApplication::translate("window::Form1", "Run-time error '%1':").arg(number) +
+                 QStringLiteral("\n\n") + QString::fromStdString(description);
   if (!busName.empty() && busName != description)
-    text += "\n(" + busName + ")";
-  return text;
+    text += QStringLiteral("\n(") + QString::fromStdString(busName) + QLatin1Char(')');
+  return text.toStdString();
 }
 
 Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
     : timer_(timer ? std::move(timer) : std::make_unique<platform::QtIntervalTimer>()),
-      ToggleScale(MakeButton(this, "Toggle scale", 120, 5280, 1095, 375)),
+      ToggleScale(MakeButton(this, tr("Toggle scale"), 120, 5280, 1095, 375)),
       Picture1(Place(new PictureBox(this), 120, 3480, 2775, 1695)),
-      Check1(Place(new QCheckBox(QStringLiteral("Keep on top"), this), 240, 6960, 1215, 255)),
-      Start(MakeButton(this, kStartCaption, 1680, 6960, 1095, 375)),
+      Check1(Place(new QCheckBox(tr("Keep on top"), this), 240, 6960, 1215, 255)),
+      Start(MakeButton(this, tr(kStartCaption), 1680, 6960, 1095, 375)),
       Timer1(*timer_),
       MSFlexGrid1(Place(new FlexGridWidget(this), 120, 120, 2775, 3225)),
-      Frame1(Place(new QGroupBox(QStringLiteral("Key"), this), 120, 5760, 2775, 1095)),
+      Frame1(Place(new QGroupBox(tr("Key"), this), 120, 5760, 2775, 1095)),
       Line1(MakeLine(Frame1, 120, 360, 360, sampling::kSeries[0])),
       Line2(MakeLine(Frame1, 120, 360, 600, sampling::kSeries[1])),
       Line3(MakeLine(Frame1, 120, 360, 840, sampling::kSeries[2])),
-      Label3(MakeLabel(Frame1, sampling::kSeries[1].legend, 480, 480, 2055, 255)),
-      Label4(MakeLabel(Frame1, sampling::kSeries[2].legend, 480, 720, 1935, 255)),
-      Label2(MakeLabel(Frame1, sampling::kSeries[0].legend, 480, 240, 1695, 255)),
-      Label1(MakeLabel(this, kScaleCaptions[0], 1440, 5280, 1575, 255)),
+      Label3(MakeLabel(Frame1, SeriesText(sampling::kSeries[1].legend), 480, 480, 2055, 255)),
+      Label4(MakeLabel(Frame1, SeriesText(sampling::kSeries[2].legend), 480, 720, 1935, 255)),
+      Label2(MakeLabel(Frame1, SeriesText(sampling::kSeries[0].legend), 480, 240, 1695, 255)),
+      Label1(MakeLabel(this, tr(kScaleCaptions[0]), 1440, 5280, 1575, 255)),
       ending_(ending ? std::move(ending) : Ending(EndProgram)),
       poll_(Timer1, *this),
       view_(history_, *Picture1) {
   InstallAccessibleRoles();
-  setWindowTitle(QStringLiteral("Tavrel Monitor"));
+  setWindowTitle(tr("Tavrel Monitor"));
   setWindowIcon(QIcon(QStringLiteral(":/tavrel-monitor.png")));
   setFont(WindowFont());
   resize(TwipsToLogical(kClientWidth), TwipsToLogical(kClientHeight));
@@ -172,13 +174,19 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
   setTabOrder(Check1, Picture1);
   setTabOrder(Picture1, ToggleScale);
   Start->setFocus();
-  MSFlexGrid1->setAccessibleName(QStringLiteral("Readings"));
-  Picture1->setAccessibleName(QStringLiteral("Graph"));
+  MSFlexGrid1->setAccessibleName(tr("Readings"));
+  Picture1->setAccessibleName(tr("Graph"));
 
   connect(Start, &QPushButton::clicked, this, [this] { Guard(&Form1::Start_Click); });
   connect(ToggleScale, &QPushButton::clicked, this, [this] { Guard(&Form1::ToggleScale_Click); });
   // Any change of Check1's value, not only a click; it also follows the window manager.
   new KeepOnTopBox(*Check1, *this, [this] { Guard(&Form1::Check1_Click); });
+  if (!Check1->isEnabled()) {
+    // In the strip between Check1 and the window's bottom edge, beside Start.
+    Check1Note = MakeLabel(this, tr("(not available)"), 240, 7215, 1380, 255);
+    Check1Note->setToolTip(Check1->toolTip());
+    Check1Note->setAccessibleDescription(Check1->toolTip());
+  }
   Timer1.OnTick([this] { Guard(&Form1::Timer1_Timer); });
   // A picture lost to a change of screen is drawn again as a paint of the window would.
   connect(Picture1, &PictureBox::redrawRequested, this, [this] { Guard(&Form1::Form_Paint); });
@@ -248,7 +256,7 @@ void Form1::Run(Handler handler) {
   } catch (const std::exception& error) {
     text = UnhandledErrorText(core::kInvalidArgument, error.what(), {});
   } catch (...) {
-    text = UnhandledErrorText(core::kInvalidArgument, "Unknown error", {});
+    text = UnhandledErrorText(core::kInvalidArgument, tr("Unknown error").toStdString(), {});
   }
   ended_ = true;
   platform::CurrentMessageBox().ShowStop(text);
@@ -292,7 +300,7 @@ void Form1::Timer1_Timer() {
 
 void Form1::ToggleScale_Click() {
   view_.ToggleScale_Click();
-  Label1->setText(QString::fromLatin1(kScaleCaptions[view_.ScaleIndex()]));
+  Label1->setText(tr(kScaleCaptions[view_.ScaleIndex()]));
   DescribeGraph();
 }
 
@@ -317,7 +325,8 @@ void Form1::ShowReadings() {
       sampling::RecordRow(poll_.WorldTime(), population_.Readings, population_.Totals));
   if (failed) {
     record_.reset();
-    platform::CurrentMessageBox().ShowStop(*failed + ". Recording has stopped.");
+    platform::CurrentMessageBox().ShowStop(
+        tr("%1. Recording has stopped.").arg(QString::fromStdString(*failed)).toStdString());
   }
 }
 
@@ -331,8 +340,8 @@ void Form1::RedrawGraph() {
 }
 
 void Form1::DescribeGraph() {
-  Picture1->setAccessibleDescription(QString::fromStdString(GraphDescription(
-      history_, view_.ScaleIndex(), kScaleCaptions[view_.ScaleIndex()], engineStarting_)));
+  Picture1->setAccessibleDescription(GraphDescription(
+      history_, view_.ScaleIndex(), tr(kScaleCaptions[view_.ScaleIndex()]), engineStarting_));
 }
 
 void Form1::ShowEngineStarting(bool starting) {
@@ -346,7 +355,7 @@ void Form1::ShowEngineStarting(bool starting) {
 }
 
 void Form1::ShowRunning(bool running) {
-  Start->setText(QString::fromLatin1(running ? kStopCaption : kStartCaption));
+  Start->setText(tr(running ? kStopCaption : kStartCaption));
 }
 
 }  // namespace window

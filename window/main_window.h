@@ -62,6 +62,9 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   QLabel* Label4;
   QLabel* Label2;
   QLabel* Label1;
+  // Under Check1 where keep-on-top is not available, so that it is seen without the tooltip
+  // a disabled box never shows to the keyboard; null where it is available.
+  QLabel* Check1Note = nullptr;
 
   // From now on every sample is appended to `record` as well. A write that fails shows one
   // message naming the file, and recording stops; monitoring goes on.

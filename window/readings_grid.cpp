@@ -1,5 +1,9 @@
 #include "window/readings_grid.h"
 
+#include <QCoreApplication>
+
+#include "window/translations.h"
+
 namespace window {
 
 namespace {
@@ -11,9 +15,10 @@ constexpr int kTotalsRow = sampling::kReadingRows + 2;
 
 void InitGrid(FlexGrid& grid) {
   for (int column = 0; column < kGridColumns; ++column)
-    grid.TextMatrix(0, column, std::string(sampling::kSeries[column].heading));
+    grid.TextMatrix(0, column, SeriesText(sampling::kSeries[column].heading).toStdString());
   for (int column = 0; column < kGridColumns; ++column) {
-    grid.TextMatrix(kTotalHeadingRow, column, "Total");
+    grid.TextMatrix(kTotalHeadingRow, column,
+                    QCoreApplication::translate("window::ReadingsGrid", "Total").toStdString());
   }
   for (int column = 0; column < kGridColumns; ++column)
     grid.ColWidth(column, kGridColumnWidth);

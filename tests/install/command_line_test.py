@@ -12,9 +12,13 @@ import unittest
 MONITOR, SIMULATOR, VERSION = sys.argv[1:4]
 
 # No display, no bus, no platform chosen; nothing in the environment that could open a window.
+# The C locale, whose texts are the programs' own English ones, unless a case names another.
 BARE = {k: v for k, v in os.environ.items()
         if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
-                     "DBUS_SESSION_BUS_ADDRESS") and not k.startswith("VELMORA_SIM_")}
+                     "DBUS_SESSION_BUS_ADDRESS", "LC_ALL", "LC_MESSAGES", "LANGUAGE")
+        and not k.startswith("VELMORA_SIM_")}
+BARE["LANG"] = "C.UTF-8"
+GERMAN = {"LANG": "de_DE.UTF-8"}
 
 # program, arguments, extra environment, status, text on stdout, text on stderr
 CASES = [
@@ -32,6 +36,12 @@ CASES = [
      "'/tmp/engine.sock' is not a D-Bus address"),
     (MONITOR, ["--record", "/nonexistent/samples.csv", "-platform", "offscreen"], {}, 1, "",
      "/nonexistent/samples.csv"),
+    # In German before any window: the help with Qt's own words, the mistakes, the display.
+    (MONITOR, ["--help"], GERMAN, 0, "Aufruf: tavrel-monitor [Optionen]\nBeobachtet", None),
+    (MONITOR, ["--bogus"], GERMAN, 1, "", "Unbekannte Option 'bogus'"),
+    (MONITOR, [], GERMAN, 1, "", "weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt"),
+    (MONITOR, ["--record", "/nonexistent/samples.csv", "-platform", "offscreen"], GERMAN, 1, "",
+     "Die Aufzeichnung /nonexistent/samples.csv kann nicht geöffnet werden"),
     (SIMULATOR, ["--help"], {}, 0, "Usage: velmora-sim [options]", None),
     (SIMULATOR, ["-h"], {}, 0, "--version", None),
     (SIMULATOR, ["--version"], {}, 0, f"velmora-sim {VERSION}\n", None),

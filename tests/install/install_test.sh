@@ -27,16 +27,29 @@ if [ -f "$desktop" ]; then
   out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate failed"
   [ -z "$out" ] || fail "desktop-file-validate: $out"
   grep -qx "Icon=$id" "$desktop" || fail "the desktop entry's icon is not $id"
+  for key in Name GenericName Comment Keywords; do
+    grep -q "^$key\[de\]=" "$desktop" || fail "the desktop entry has no $key[de]"
+  done
 else
   fail "no $desktop"
 fi
 
 metainfo=$share/metainfo/$id.metainfo.xml
 if [ -f "$metainfo" ]; then
-  for check in "validate --no-net $metainfo" "validate-tree --no-net $work"; do
+  # Pedantic, with one known hint: the application id has capitals, as its own name does.
+  for check in "validate --pedantic --no-net $metainfo" "validate-tree --pedantic --no-net $work"; do
     out=$(appstreamcli $check 2>&1) || fail "appstreamcli $check: $out"
-    if grep -E '^[EW]:' <<<"$out"; then fail "appstreamcli $check reports errors or warnings"; fi
+    if grep -E '^[EWIP]:' <<<"$out" | grep -v 'cid-contains-uppercase-letter'; then
+      fail "appstreamcli $check reports more than the known hint"
+    fi
   done
+  for wanted in '<url type="homepage">https://' '<url type="bugtracker">https://' \
+                '<url type="vcs-browser">https://' '<screenshot type="default">' '<caption>' \
+                '<image type="source">https://' '<name xml:lang="de">' \
+                '<summary xml:lang="de">' '<p xml:lang="de">'; do
+    grep -qF "$wanted" "$metainfo" || fail "metainfo: no $wanted"
+  done
+  ! grep -q '@' "$metainfo" || fail "metainfo: an address left unfilled"
   grep -q "<project_license>MIT</project_license>" "$metainfo" || fail "metainfo: licence not MIT"
   grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
     fail "metainfo: no launchable $id.desktop"
@@ -70,7 +83,12 @@ for entry in "tavrel-monitor --help --version" \
   for option in $options; do
     grep -q -- "$option" <<<"$text" || fail "$page does not mention $option"
   done
+  for section in "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
+    grep -qx "$section" <<<"$text" || fail "$page has no $section"
+  done
 done
+zcat "$share/man/man1/tavrel-monitor.1.gz" | grep -qx '\.SH KEYS' ||
+  fail "the monitor's page does not give its keys"
 
 service=$share/dbus-1/services/ZEB2.OLE.service
 grep -qx "Exec=/usr/bin/velmora-sim" "$service" || fail "$service does not start /usr/bin/velmora-sim"

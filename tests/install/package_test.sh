@@ -18,7 +18,7 @@ simulator=$(ls "$work"/velmora-sim_*.deb)
 field() { dpkg-deb -f "$1" "$2"; }
 [ "$(field "$monitor" Package)" = tavrel-monitor ] || fail "monitor package name"
 [ "$(field "$simulator" Package)" = velmora-sim ] || fail "simulator package name"
-[ "$(field "$monitor" Recommends)" = "velmora-sim, qt6-wayland" ] ||
+[ "$(field "$monitor" Recommends)" = "velmora-sim, qt6-wayland, qt6-translations-l10n" ] ||
   fail "tavrel-monitor recommends: $(field "$monitor" Recommends)"
 # dpkg-shlibdeps finds the Qt libraries each program links.
 grep -q libqt6widgets6 <<<"$(field "$monitor" Depends)" || fail "tavrel-monitor depends on no Qt Widgets"

@@ -257,23 +257,32 @@ TEST_F(MainWindowAccessibilityTest, ChangedReadingsAndTheChosenCellAreAnnounced)
   EXPECT_TRUE(announced.events.empty());
 }
 
-TEST_F(MainWindowAccessibilityTest, TheGraphDescribesItsScaleAndTheLatestTotals) {
+TEST_F(MainWindowAccessibilityTest, TheGraphDescribesItsScaleAndTheTotalsOnShow) {
   QAccessibleInterface* graph = Accessible(form_->Picture1);
   auto description = [&] { return graph->text(QAccessible::Description).toStdString(); };
   EXPECT_EQ(description(), "Time (100 seconds); no samples yet");
   form_->Start->click();
   Sample("1", "1|100|2|0|250|4|");
-  EXPECT_EQ(description(), "Time (100 seconds); latest totals: age 1, energy 350, speed 6");
+  EXPECT_EQ(description(),
+            "Time (100 seconds); samples on show: 1; age 1 (lowest 1, highest 1); energy 350 "
+            "(lowest 350, highest 350); speed 6 (lowest 6, highest 6)");
   form_->ToggleScale->click();
   EXPECT_EQ(description(), "Time (1000 seconds); no samples yet");  // it takes the second
   Sample("2", "1|100|2|");
-  EXPECT_EQ(description(), "Time (1000 seconds); latest totals: age 1, energy 100, speed 2");
+  EXPECT_EQ(description(),
+            "Time (1000 seconds); samples on show: 1; age 1 (lowest 1, highest 1); energy 100 "
+            "(lowest 100, highest 100); speed 2 (lowest 2, highest 2)");
   Sample("3", "1|100|2|");  // the short scale's only
-  EXPECT_EQ(description(), "Time (1000 seconds); latest totals: age 1, energy 100, speed 2");
+  EXPECT_EQ(description(),
+            "Time (1000 seconds); samples on show: 1; age 1 (lowest 1, highest 1); energy 100 "
+            "(lowest 100, highest 100); speed 2 (lowest 2, highest 2)");
   form_->ToggleScale->click();
-  EXPECT_EQ(description(), "Time (100 seconds); latest totals: age 2, energy 100, speed 2");
+  const std::string shortScale =
+      "Time (100 seconds); samples on show: 3; age 2 (lowest 1, highest 2), up from 1; energy "
+      "100 (lowest 100, highest 350), unchanged; speed 2 (lowest 2, highest 6), unchanged";
+  EXPECT_EQ(description(), shortScale);
   form_->Start->click();  // Stop keeps the graph
-  EXPECT_EQ(description(), "Time (100 seconds); latest totals: age 2, energy 100, speed 2");
+  EXPECT_EQ(description(), shortScale);
   form_->Start->click();  // Start empties it
   EXPECT_EQ(description(), "Time (100 seconds); no samples yet");
 }
