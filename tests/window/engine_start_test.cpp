@@ -50,7 +50,7 @@ TEST(EngineStart, TheWindowShowsThatItWaitsWhileTheEngineStarts) {
   EXPECT_TRUE(box.texts.empty()) << box.texts.front();
   EXPECT_TRUE(endings.empty());
   EXPECT_EQ(cursor(), Qt::ArrowCursor);
-  EXPECT_NE(description().find("latest totals"), std::string::npos) << description();
+  EXPECT_NE(description().find("samples on show: 1"), std::string::npos) << description();
   EXPECT_EQ(form.Start->text().toStdString(), "Stop");
 }
 
