@@ -3,8 +3,10 @@
 platform) against velmora-sim on a private bus:
   reads per second  the monitor with --start against an engine that answers every call after
                     30 ms (--delay=30), then 60 ms; a read of the world time is four calls, so a
-                    tick lasts longer than the 100 ms period. Counted from the bus (the time
-                    script's LoadCommand), over 10 s after a 2 s start.
+                    tick lasts longer than the 100 ms period. Once with the world's clock
+                    stopped (--rate=0: after the first tick, ticks only read), once at the
+                    default rate (a sample, four calls more, every world second). Counted from
+                    the bus (the time script's LoadCommand), over 10 s after a 2 s start.
   SIGTERM latency   the monitor with --start --record against an engine that is stopped
                     (SIGSTOP) inside a RequestCommand; 0.5 s later the monitor gets SIGTERM (then,
                     in other runs, SIGINT). The time from the signal to the end of the process,
@@ -86,8 +88,8 @@ def read_line(stream, seconds):
     return stream.readline() if ready else None
 
 
-def reads_per_second(delay_ms, warm_up=2.0, seconds=10.0):
-    sim = start_sim([f"--delay={delay_ms}"])
+def reads_per_second(sim_options, warm_up=2.0, seconds=10.0):
+    sim = start_sim(sim_options)
     calls = watch("LoadCommand")
     monitor = subprocess.Popen([monitor_path, "--start"], env=environment,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -164,7 +166,9 @@ def signal_during_hung_call(which):
 
 
 for delay in (30, 60):
-    print(f"engine answering after {delay} ms: {reads_per_second(delay)}")
+    for rate, world in (("0", "clock stopped"), ("1", "clock at 1 s/s")):
+        figure = reads_per_second([f"--delay={delay}", f"--rate={rate}"])
+        print(f"engine answering after {delay} ms, {world}: {figure}")
 
 for which in (signal.SIGTERM, signal.SIGINT):
     runs = [signal_during_hung_call(which) for _ in range(SIGNAL_RUNS)]
