@@ -11,4 +11,7 @@ namespace platform {
 // not re-enter the caller: the window holds its handlers while one is running.
 void RunEventsUntil(const std::function<bool()>& finished);
 
+// Whether a RunEventsUntil is running on this thread: a call is waiting for its reply.
+bool Waiting();
+
 }  // namespace platform

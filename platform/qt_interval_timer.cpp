@@ -9,7 +9,11 @@
 namespace platform {
 
 QtIntervalTimer::QtIntervalTimer() : timer_(std::make_unique<QTimer>()) {
-  QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { Deliver(); });
+  // Queued: Qt does not fire a timer again while its own timeout is being handled, so a tick
+  // that falls due while the handler waits in the event loop would be lost before the handler
+  // could hold it.
+  QObject::connect(
+      timer_.get(), &QTimer::timeout, timer_.get(), [this] { Deliver(); }, Qt::QueuedConnection);
 }
 
 QtIntervalTimer::~QtIntervalTimer() = default;

@@ -15,7 +15,8 @@ namespace platform {
 // pass of the event loop. While an application-modal widget is open (such as the engine
 // link's message box, whose own event loop keeps timers running), ticks are dropped rather
 // than delivered or saved, so the timer resumes at its period when the widget closes, without
-// a burst of catch-up ticks.
+// a burst of catch-up ticks. A tick that falls due while the handler of the last one runs the
+// event loop is delivered then, inside it: holding it is the handler's business.
 class QtIntervalTimer final : public IntervalTimer {
  public:
   QtIntervalTimer();

@@ -5,12 +5,23 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QThread>
 #include <csignal>
+#include <cstdio>
+
+#include "platform/event_wait.h"
 
 namespace platform {
 namespace {
 
 int wakeUp[2] = {-1, -1};  // the handler writes to [0]; the event loop reads [1]
+bool requested = false;
+
+// Inside a handler: a call waiting for its reply, or a nested event loop (a message box's).
+// The application's own loop is level 1, or 0 while none runs yet.
+bool InsideHandler() {
+  return Waiting() || QThread::currentThread()->loopLevel() > 1;
+}
 
 void OnSignal(int) {
   const char byte = 1;
@@ -29,6 +40,13 @@ void QuitOnTerminationSignals() {
   QObject::connect(notifier, &QSocketNotifier::activated, [] {
     char byte = 0;
     [[maybe_unused]] const ssize_t read = ::read(wakeUp[1], &byte, 1);
+    requested = true;
+    if (InsideHandler()) {
+      // Unwinding would end the waiting call as a failure, with its boxes; leaving here ends
+      // the program as the user asked. Written data is on its way already; stdio's is flushed.
+      std::fflush(nullptr);
+      ::_exit(0);
+    }
     QCoreApplication::exit(0);
   });
   struct sigaction action {};
@@ -37,6 +55,10 @@ void QuitOnTerminationSignals() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+}
+
+bool TerminationRequested() {
+  return requested;
 }
 
 }  // namespace platform

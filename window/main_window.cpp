@@ -20,6 +20,7 @@
 #include "platform/message_box.h"
 #include "platform/module1.h"
 #include "platform/qt_interval_timer.h"
+#include "platform/quit_on_signal.h"
 #include "window/accessible_roles.h"
 #include "window/caption_fit.h"
 #include "window/enter_presses_button.h"
@@ -214,34 +215,54 @@ void Form1::closeEvent(QCloseEvent* event) {
     Guard(&Form1::CloseWhenIdle);
     return;
   }
+  ended_ = true;  // closed: nothing more is handled, not even a tick already due
   QWidget::closeEvent(event);
 }
 
 void Form1::CloseWhenIdle() {
-  // After the running handler has returned, from the event loop, as a close by the user.
-  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  // In its turn among the held handlers, once the running one has returned: accepted now, so
+  // that nothing held behind it, and no tick, runs after the window has gone.
+  handling_ = false;
+  close();
 }
 
 void Form1::Guard(Handler handler) {
-  if (ended_)
+  if (ended_ || platform::TerminationRequested())
     return;  // the program is ending; nothing more is handled
-  if (handling_) {
-    // A tick that falls due meanwhile is dropped, as while a box is open; one repaint held is
-    // as good as many.
-    const bool redundant = handler == &Form1::Timer1_Timer ||
-                           (handler == &Form1::Form_Paint &&
-                            std::find(held_.begin(), held_.end(), handler) != held_.end());
-    if (!redundant)
+  if (handler == &Form1::Timer1_Timer) {
+    if (handling_) {
+      // Held, as a blocked timer's tick is: once, however many fall due meanwhile.
+      tickHeld_ = true;
+      return;
+    }
+    tickHeld_ = false;  // this tick is the one that was owed
+  } else if (handling_) {
+    // One repaint held is as good as many.
+    if (handler != &Form1::Form_Paint ||
+        std::find(held_.begin(), held_.end(), handler) == held_.end()) {
       held_.push_back(handler);
+    }
     return;
   }
   Run(handler);
-  while (!held_.empty() && !ended_) {
+  while (!held_.empty() && !ended_ && !platform::TerminationRequested()) {
     const Handler next = held_.front();
     held_.pop_front();
     Run(next);
   }
   held_.clear();
+  // The held tick comes after the held input, as a timer's tick comes after queued input, so
+  // a Stop held meanwhile wins: the tick then reads nothing. It runs from the event loop, which
+  // has the say between two handlers.
+  if (tickHeld_) {
+    QMetaObject::invokeMethod(
+        this, [this] { RunHeldTick(); }, Qt::QueuedConnection);
+  }
+}
+
+void Form1::RunHeldTick() {
+  if (tickHeld_)
+    Guard(&Form1::Timer1_Timer);
 }
 
 void Form1::Run(Handler handler) {

@@ -28,9 +28,10 @@ class PictureBox;
 // control's event to its handler, and implements the steps of a sample for the poll cycle.
 // Every handler is entered through one guard: an error that reaches it is shown in a message
 // box that names it, and the program then ends with a non-zero status. Handlers never run
-// inside one another: while one waits for the engine (the event loop runs meanwhile), a tick
-// is dropped, and every other handler, closing the window included, is held and runs in order
-// once the running one has returned.
+// inside one another: while one waits for the engine (the event loop runs meanwhile), every
+// other handler, closing the window included, is held and runs in order once the running one
+// has returned; a tick that falls due meanwhile is held once and runs after them. Once the
+// window's close is accepted, or SIGTERM or SIGINT has arrived, nothing more is handled.
 class Form1 final : public QWidget, private sampling::SampleSteps {
   Q_OBJECT
 
@@ -108,13 +109,16 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   void Guard(Handler handler);
   // Runs one handler; an error that escapes it is reported and ends the program.
   void Run(Handler handler);
-  // A close that came while a handler ran, asked for again once none runs.
+  // A close that came while a handler ran, accepted in its turn once none runs.
   void CloseWhenIdle();
+  // The tick held while a handler ran, unless one has run since.
+  void RunHeldTick();
 
   Ending ending_;
   bool ended_ = false;
   bool handling_ = false;
   std::deque<Handler> held_;
+  bool tickHeld_ = false;
   std::unique_ptr<sampling::RecordFile> record_;
   bool engineStarting_ = false;
 

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """End to end: the monitor against a misbehaving engine, one row per fault. Inside
-scripts/session.sh --bus with no service folder, so nothing is activated behind the test's
-back. Each row starts its engine on the private bus (velmora-sim with fault options, or the
-engine link's contract server where the simulator has no such fault), then runs the monitor on
-Qt's offscreen platform with --start, where every box goes to stderr and none waits for an
-answer. A row gives the boxes the monitor must show (a pattern per box, in order; the engine's
+scripts/session.sh --x11 --bus with no service folder, so nothing is activated behind the
+test's back. Each row starts its engine on the private bus (velmora-sim with fault options, or
+the engine link's contract server where the simulator has no such fault), then runs the
+monitor on Qt's offscreen platform with --start, where every box goes to stderr and none waits
+for an answer; a row whose window is closed runs it on the X server instead. A row gives the boxes the monitor must show (a pattern per box, in order; the engine's
 own text after the number is not pinned down unless it matters), how it must end (an exit
 status, or still running when the row's time is up) and the engine's live handles afterwards.
 
@@ -36,6 +36,10 @@ RUNNING = "running"
 
 # (what, engine, engine options, action during the run, expected boxes, ending, live handles)
 # The engine is "sim", "contract" or None; an action is (seconds after start, what to do).
+# "close" and "term" act inside the n-th RequestCommand (every answer waits 300 ms, and with
+# the clock stopped the third is the second tick's time read, a tick that takes no sample):
+# the window is closed, or the engine is stopped and the monitor gets SIGTERM. Either way
+# nothing is handled after it: no new query, no box, status 0.
 ROWS = [
     ("engine absent, not activatable", None, [], None,
      [CONSTRUCT, error(429, "Cannot create object ZEB2.OLE.*")], 1, None),
@@ -78,7 +82,11 @@ ROWS = [
     # The box's text is cut, and so is the line on stderr: 64 KiB at most, ending "…".
     ("10 MB error text", "contract", ["--error-size=10000000"], None,
      [EXECUTE, error(440, "x{60000,65520}\u2026")], 1, None),
+    ("window closed during a call", "sim", ["--delay=300", "--rate=0"], (3, "close"), [], 0, 0),
+    ("SIGTERM during a hung call", "sim", ["--delay=300", "--rate=0"], (3, "term"), [], 0, 0),
 ]
+SIGNAL_SECONDS = 3  # a signal during a call ends the monitor well before the call's 5 s timeout
+RECORD_FIELDS = 34
 
 ROW_SECONDS = 12  # a row that has not ended by then fails, unless it is to keep running
 RUNNING_SECONDS = 2
@@ -122,12 +130,54 @@ def stop(process):
         process.wait()
 
 
-def wait_for_request(calls):
-    """Returns once the bus has carried one more RequestCommand to the engine."""
-    while True:
+def wait_for_request(calls, count=1):
+    """Returns once the bus has carried `count` more RequestCommands to the engine."""
+    while count > 0:
         line = calls.stdout.readline()
-        if not line or "member=RequestCommand" in line:
+        if not line:
             return
+        count -= "member=RequestCommand" in line
+
+
+def queries_begun(calls):
+    """The CreateCommands the bus carried from now until the end of `calls`, which is stopped
+    here: call once the monitor has ended, and so has sent all it ever will."""
+    time.sleep(0.5)  # for dbus-monitor to write what it has seen
+    calls.terminate()
+    rest, _ = calls.communicate(timeout=10)
+    return rest.count("member=CreateCommand")
+
+
+def close_window(monitor):
+    """Asks the window manager to close the monitor's window, as its close button does."""
+    from Xlib import X, display as xdisplay, protocol
+    x = xdisplay.Display()
+    deadline = time.monotonic() + 10
+    found = []
+    while not found:
+        if time.monotonic() > deadline or monitor.poll() is not None:
+            raise RuntimeError("the monitor's window did not appear")
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                "^Tavrel Monitor$"], capture_output=True, text=True,
+                               timeout=10).stdout.split()
+    root = x.screen().root
+    event = protocol.event.ClientMessage(window=x.create_resource_object("window", int(found[0])),
+                                         client_type=x.intern_atom("_NET_CLOSE_WINDOW"),
+                                         data=(32, [X.CurrentTime, 2, 0, 0, 0]))
+    root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+    x.flush()
+    x.close()
+
+
+def record_problems(path):
+    with open(path, "rb") as record:
+        text = record.read().decode("utf-8", "replace")
+    rows = text.split("\r\n")
+    if len(rows) < 2 or rows[-1] != "":
+        return ["the record does not end on a whole row"]
+    if any(row.count(",") != RECORD_FIELDS - 1 for row in rows[:-1]):
+        return ["the record holds a row that is not whole"]
+    return []
 
 
 def run_row(what, kind, options, action, boxes, ending, handles):
@@ -135,21 +185,48 @@ def run_row(what, kind, options, action, boxes, ending, handles):
     engine = start_engine(kind, options) if kind else None
     # The engine's RequestCommand calls as the bus sees them, for a stop that lands in one.
     calls = None
-    if action and action[1] == "stop":
+    if action and action[1] in ("stop", "close", "term"):
+        member = ",member='RequestCommand'" if action[1] == "stop" else ""
         calls = subprocess.Popen(["dbus-monitor", "--session",
-                                  "type='method_call',interface='ZEB2.OLE',"
-                                  "member='RequestCommand'"],
+                                  "type='method_call',interface='ZEB2.OLE'" + member],
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    if action and action[1] == "close":
+        del env["QT_QPA_PLATFORM"]  # on the session's X server, where a window can be closed
     # A file, not a pipe: a box's line can be 64 KiB, more than a pipe holds unread.
     errors = tempfile.TemporaryFile()
-    monitor = subprocess.Popen([monitor_path, "--start"], stdout=subprocess.DEVNULL,
+    record = tempfile.NamedTemporaryFile(suffix=".csv", delete=False)
+    record.close()
+    os.remove(record.name)
+    options = ["--record", record.name] if action and action[1] == "term" else []
+    monitor = subprocess.Popen([monitor_path, "--start", *options], stdout=subprocess.DEVNULL,
                                stderr=errors, env=env)
     problems = []
     try:
         started = time.monotonic()
         limit = RUNNING_SECONDS if ending == RUNNING else ROW_SECONDS
         acted = False
+        if action and action[1] in ("close", "term"):
+            acted = True
+            wait_for_request(calls, action[0])
+            if action[1] == "close":
+                close_window(monitor)
+            else:
+                engine.send_signal(signal.SIGSTOP)
+                time.sleep(0.3)
+                monitor.send_signal(signal.SIGTERM)
+            try:
+                monitor.wait(SIGNAL_SECONDS if action[1] == "term" else ROW_SECONDS)
+            except subprocess.TimeoutExpired:
+                problems.append(f"still running {SIGNAL_SECONDS} s after SIGTERM"
+                                if action[1] == "term" else "the window did not close")
+            engine.send_signal(signal.SIGCONT)
+            if action[1] == "close":
+                begun = queries_begun(calls)
+                if begun:
+                    problems.append(f"{begun} queries began after the close was accepted")
+            else:
+                problems += record_problems(record.name)
         while monitor.poll() is None and time.monotonic() - started < limit:
             if action and not acted and time.monotonic() - started >= action[0]:
                 acted = True
@@ -192,6 +269,8 @@ def run_row(what, kind, options, action, boxes, ending, handles):
         stop(monitor)
         stop(engine)
         stop(calls)
+        if os.path.exists(record.name):
+            os.remove(record.name)
         while engine_running():
             time.sleep(0.02)
     return problems

@@ -93,4 +93,30 @@ TEST(QtIntervalTimer, NoTicksWhileAModalBoxIsOpenAndNoBurstAfterIt) {
   EXPECT_TRUE(SpinUntil([&] { return ticks >= atClose + 3; }));
 }
 
+// Qt never fires a timer again while its own timeout is handled; this one delivers a tick
+// that falls due while the handler runs the event loop (as a waiting engine call does), so the
+// handler can hold it.
+TEST(QtIntervalTimer, ATickThatFallsDueWhileTheHandlerWaitsIsDelivered) {
+  platform::QtIntervalTimer timer;
+  int ticks = 0;
+  int duringWait = 0;
+  bool waiting = false;
+  timer.OnTick([&] {
+    ++ticks;
+    if (waiting) {
+      ++duringWait;
+      return;
+    }
+    if (ticks > 1)
+      return;
+    waiting = true;
+    Spin(200);  // four periods
+    waiting = false;
+  });
+  timer.SetInterval(50);
+  ASSERT_TRUE(SpinUntil([&ticks] { return ticks >= 2; }));
+  EXPECT_GE(duringWait, 1) << "no tick reached the handler while it waited";
+  timer.SetInterval(0);
+}
+
 }  // namespace

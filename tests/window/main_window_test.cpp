@@ -2,23 +2,29 @@
 // manual Timer1 and a recorded message box.
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/event_wait.h"
 #include "platform/manual_interval_timer.h"
+#include "platform/qt_message_box.h"
+#include "platform/quit_on_signal.h"
 #include "platform/recording_message_box.h"
 #include "sampling/sample_record.h"
 #include "tests/support/scripted_engine.h"
@@ -236,10 +242,87 @@ TEST_F(MainWindowTest, AnUnhandledErrorIsReportedOnceAndEndsTheProgram) {
   EXPECT_EQ(engine_.Count("RequestCommand", kTime), 1);
 }
 
-// While a call waits, the event loop runs: a tick falls due, the user clicks Toggle scale and
-// Stop and closes the window. The tick is dropped; the rest wait until the running handler has
-// returned and then run in the order they came.
-TEST_F(MainWindowTest, InputDuringAnEngineCallIsHeldAndHandledInOrderAfterIt) {
+// While a call waits, the event loop runs, and what comes meanwhile is held: input runs in the
+// order it came once the running handler has returned, then the tick that fell due, once
+// however many did. A Stop held meanwhile wins over the tick; a close held meanwhile is
+// accepted in its turn, and nothing runs after it. Each row then lets one more tick fall due.
+enum class Input { kTick, kToggleScale, kStartButton, kClose };
+
+struct DuringCallRow {
+  const char* name;
+  const char* what;
+  std::vector<Input> during;
+  int timeReads;  // after the later tick, the running one included
+  const char* startCaption;
+  const char* scaleCaption;
+  bool open;
+};
+
+const DuringCallRow kDuringCallRows[] = {
+    {"OneTick",
+     "a tick falls due: it runs as soon as the call returns",
+     {Input::kTick},
+     3,
+     "Stop",
+     "Time (100 seconds)",
+     true},
+    {"ThreeTicks",
+     "three ticks fall due: one is held",
+     {Input::kTick, Input::kTick, Input::kTick},
+     3,
+     "Stop",
+     "Time (100 seconds)",
+     true},
+    {"TickThenStop",
+     "a tick, then Stop: the held tick reads nothing",
+     {Input::kTick, Input::kStartButton},
+     1,
+     "Start",
+     "Time (100 seconds)",
+     true},
+    {"TickToggleStopClose",
+     "a tick, Toggle scale, Stop and a close",
+     {Input::kTick, Input::kToggleScale, Input::kStartButton, Input::kClose},
+     1,
+     "Start",
+     "Time (1000 seconds)",
+     false},
+    {"CloseThenToggleAndTick",
+     "a close, then Toggle scale and a tick: neither runs after the close",
+     {Input::kClose, Input::kToggleScale, Input::kTick},
+     1,
+     "Stop",
+     "Time (100 seconds)",
+     false},
+};
+
+void PrintTo(const DuringCallRow& row, std::ostream* out) {
+  *out << row.what;
+}
+
+class InputDuringACall : public MainWindowTest,
+                         public ::testing::WithParamInterface<DuringCallRow> {
+ protected:
+  void Deliver(Input input) {
+    switch (input) {
+      case Input::kTick:
+        ASSERT_TRUE(timer_->Tick());
+        break;
+      case Input::kToggleScale:
+        form_->ToggleScale->click();
+        break;
+      case Input::kStartButton:
+        form_->Start->click();
+        break;
+      case Input::kClose:
+        form_->close();
+        break;
+    }
+  }
+};
+
+TEST_P(InputDuringACall, IsHeldAndHandledInOrderAfterIt) {
+  const DuringCallRow& row = GetParam();
   form_->Start->click();
   Tick("1", "0|500|5|");
   const int timeReads = engine_.Count("RequestCommand", kTime);
@@ -248,25 +331,30 @@ TEST_F(MainWindowTest, InputDuringAnEngineCallIsHeldAndHandledInOrderAfterIt) {
   engine_.WhileRequesting([&] {
     if (std::exchange(once, true))
       return;
-    ASSERT_TRUE(timer_->Tick());  // falls due during the call
-    form_->ToggleScale->click();
-    form_->Start->click();
-    form_->close();
+    for (Input input : row.during)
+      Deliver(input);
     QCoreApplication::processEvents();
     seenDuringCall = {form_->Label1->text().toStdString(), form_->Start->text().toStdString(),
-                      form_->isVisible() ? "open" : "closed"};
+                      form_->isVisible() ? "open" : "closed",
+                      std::to_string(engine_.Count("RequestCommand", kTime) - timeReads)};
   });
   Tick("2", "0|600|5|");
-  EXPECT_EQ(seenDuringCall, (std::vector<std::string>{"Time (100 seconds)", "Stop", "open"}));
-  EXPECT_EQ(engine_.Count("RequestCommand", kTime), timeReads + 1) << "the tick was not dropped";
-  EXPECT_EQ(form_->History().RingLast(0), 1) << "the running tick finished its sample";
-  EXPECT_EQ(form_->Label1->text(), "Time (1000 seconds)");
-  EXPECT_EQ(form_->Start->text(), "Start");
-  EXPECT_EQ(form_->Timer1.Interval(), 0);
-  EXPECT_FALSE(form_->isVisible());
-  EXPECT_TRUE(endings_.empty());
-  EXPECT_TRUE(box_.texts.empty());
+  engine_.WhileRequesting({});
+  EXPECT_EQ(seenDuringCall, (std::vector<std::string>{"Time (100 seconds)", "Stop", "open", "1"}))
+      << row.what;
+  EXPECT_EQ(form_->History().RingLast(0), 1) << row.what << ": the running tick finished";
+  timer_->Tick();  // a later tick
+  Settle();
+  EXPECT_EQ(engine_.Count("RequestCommand", kTime) - timeReads, row.timeReads) << row.what;
+  EXPECT_EQ(form_->Start->text(), row.startCaption) << row.what;
+  EXPECT_EQ(form_->Label1->text(), row.scaleCaption) << row.what;
+  EXPECT_EQ(form_->isVisible(), row.open) << row.what;
+  EXPECT_TRUE(endings_.empty()) << row.what;
+  EXPECT_TRUE(box_.texts.empty()) << row.what;
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, InputDuringACall, ::testing::ValuesIn(kDuringCallRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Only paints that reach the picture area redraw the graph (each redraw clears the picture
 // first): hovering a button, checking the box and the Start button's new caption repaint the
@@ -330,15 +418,70 @@ TEST_F(MainWindowTest, NoPaintingWhileIdle) {
   EXPECT_EQ(form_->Picture1->UpdateRequests(), updates);
 }
 
-// The real ending, in a child process: the engine link's box, then the box that names the
-// error, then the event loop ends with status 1. The default message box writes each box as
-// one line to stderr.
-void RunFailingMonitor(const char* timeReply, bool failRequest) {
+// The real ending, in a child process: the application's event loop, the real Timer1 and the
+// default message box, which writes each box as one line to stderr (with the real box where a
+// row keeps one open). An error ends the program with status 1 after the engine link's box and
+// the box that names the error. SIGTERM or SIGINT ends it with status 0 and no further box,
+// also while a call waits (here for 3 s, longer than the row could take otherwise) or a box
+// waits for its OK.
+enum class Signal { kNone, kDuringCall, kWhileBoxOpen };
+
+struct EndingRow {
+  const char* name;
+  const char* what;
+  const char* timeReply;
+  bool failRequest;
+  Signal when;
+  int signal;
+  int status;
+  const char* output;  // a pattern that stderr must hold
+};
+
+// Whatever stderr holds from here on, it is no box's line: nothing else that the child writes
+// has "Ta" in it but "TavrelMonitor: ".
+#define NO_BOX_AFTER "([^T]|T[^a])*$"
+
+const EndingRow kEndingRows[] = {
+    {"EngineFailure", "an engine failure shows both boxes", "1", true, Signal::kNone, 0, 1,
+     "Could not execute macro\\.\n.*Run-time error '440'"},
+    {"BadTimeReply", "a bad time reply", "x", false, Signal::kNone, 0, 1,
+     "TavrelMonitor: Run-time error '13': Type mismatch\n"},
+    {"SigtermDuringCall", "SIGTERM while a call waits", "1", false, Signal::kDuringCall, SIGTERM, 0,
+     "^" NO_BOX_AFTER},
+    {"SigintDuringCall", "SIGINT while a call waits", "1", false, Signal::kDuringCall, SIGINT, 0,
+     "^" NO_BOX_AFTER},
+    {"SigtermWhileBoxOpen", "SIGTERM while the engine link's box is open", "1", true,
+     Signal::kWhileBoxOpen, SIGTERM, 0, "TavrelMonitor: Could not execute macro\\.\n" NO_BOX_AFTER},
+};
+
+void PrintTo(const EndingRow& row, std::ostream* out) {
+  *out << row.what;
+}
+
+void RunMonitorUntilItEnds(const EndingRow& row) {
   testsupport::ScriptedEngine engine;
-  engine.SetReply(kTime, timeReply);
-  if (failRequest) {
+  engine.SetReply(kTime, row.timeReply);
+  if (row.failRequest) {
     engine.SetFault(testsupport::ScriptedEngine::Method::kRequestCommand,
                     testsupport::ScriptedEngine::Fault::kError);
+  }
+  platform::QuitOnTerminationSignals();
+  bool once = false;
+  if (row.when == Signal::kDuringCall) {
+    engine.WhileRequesting([&] {
+      if (std::exchange(once, true))
+        return;
+      std::raise(row.signal);
+      QElapsedTimer waited;
+      waited.start();
+      platform::RunEventsUntil([&waited] { return waited.elapsed() > 3000; });
+    });
+  }
+  platform::QtMessageBox realBox(platform::QtMessageBox::Answer::kByUser);
+  std::optional<platform::ScopedMessageBox> box;
+  if (row.when == Signal::kWhileBoxOpen) {
+    box.emplace(realBox);
+    QTimer::singleShot(300, [&row] { std::raise(row.signal); });
   }
   Form1 form;
   form.show();
@@ -346,14 +489,15 @@ void RunFailingMonitor(const char* timeReply, bool failRequest) {
   std::exit(QApplication::exec());
 }
 
-TEST(MainWindowEnding, AnEngineFailureShowsBothBoxesAndEndsWithStatus1) {
-  EXPECT_EXIT(RunFailingMonitor("1", true), ::testing::ExitedWithCode(1),
-              "Could not execute macro\\.\n.*Run-time error '440'");
+class MainWindowEnding : public ::testing::TestWithParam<EndingRow> {};
+
+TEST_P(MainWindowEnding, EndsWithItsStatusAndItsBoxes) {
+  EXPECT_EXIT(RunMonitorUntilItEnds(GetParam()), ::testing::ExitedWithCode(GetParam().status),
+              GetParam().output)
+      << GetParam().what;
 }
 
-TEST(MainWindowEnding, ABadTimeReplyEndsWithStatus1) {
-  EXPECT_EXIT(RunFailingMonitor("x", false), ::testing::ExitedWithCode(1),
-              "TavrelMonitor: Run-time error '13': Type mismatch\n");
-}
+INSTANTIATE_TEST_SUITE_P(Rows, MainWindowEnding, ::testing::ValuesIn(kEndingRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
