@@ -28,15 +28,17 @@ command -v debootstrap >/dev/null || {
 }
 
 mounted=()
-cleanup() {
-  local root
-  # Whatever still runs inside a root keeps its mounts busy: end exactly those processes.
-  for root in "$dir/build" "$dir/install"; do
-    for proc in /proc/[0-9]*; do
-      [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && kill "${proc#/proc/}" 2>/dev/null
-    done
+# Whatever still runs inside a root keeps its mounts busy: ends exactly those processes.
+stop_processes() {
+  local root=$1 proc
+  for proc in /proc/[0-9]*; do
+    [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && kill "${proc#/proc/}" 2>/dev/null
   done
   sleep 1
+}
+cleanup() {
+  stop_processes "$dir/build"
+  stop_processes "$dir/install"
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
     umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" || true
   done
@@ -58,6 +60,7 @@ enter() {
 
 leave() {
   local root=$1 i
+  stop_processes "$root"
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
     case "${mounted[i]}" in
       "$root"/*) umount "${mounted[i]}" && unset 'mounted[i]' ;;
