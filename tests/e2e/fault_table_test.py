@@ -15,6 +15,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 monitor_path, sim_path, contract_path = sys.argv[1:4]
@@ -130,13 +131,19 @@ def stop(process):
         process.wait()
 
 
-def wait_for_request(calls, count=1):
-    """Returns once the bus has carried `count` more RequestCommands to the engine."""
-    while count > 0:
-        line = calls.stdout.readline()
-        if not line:
-            return
-        count -= "member=RequestCommand" in line
+def wait_for_request(calls, count=1, seconds=30):
+    """Returns once the bus has carried `count` more RequestCommands to the engine; fails when
+    it has not within `seconds` (dbus-monitor is then ended, so that its read returns)."""
+    watchdog = threading.Timer(seconds, calls.terminate)
+    watchdog.start()
+    try:
+        while count > 0:
+            line = calls.stdout.readline()
+            if not line:
+                raise RuntimeError(f"the bus carried no RequestCommand within {seconds} s")
+            count -= "member=RequestCommand" in line
+    finally:
+        watchdog.cancel()
 
 
 def queries_begun(calls):
@@ -149,19 +156,25 @@ def queries_begun(calls):
 
 
 def close_window(monitor):
-    """Asks the window manager to close the monitor's window, as its close button does."""
+    """Asks the window manager to close the monitor's window, as its close button does. The
+    window must be one the window manager manages (in _NET_CLIENT_LIST): a close asked for a
+    window it has not taken on yet is ignored."""
     from Xlib import X, display as xdisplay, protocol
     x = xdisplay.Display()
-    deadline = time.monotonic() + 10
-    found = []
-    while not found:
-        if time.monotonic() > deadline or monitor.poll() is not None:
-            raise RuntimeError("the monitor's window did not appear")
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                                "^Tavrel Monitor$"], capture_output=True, text=True,
-                               timeout=10).stdout.split()
     root = x.screen().root
-    event = protocol.event.ClientMessage(window=x.create_resource_object("window", int(found[0])),
+    clients = x.intern_atom("_NET_CLIENT_LIST")
+    deadline = time.monotonic() + 10
+    window = None
+    while window is None:
+        if time.monotonic() > deadline or monitor.poll() is not None:
+            raise RuntimeError("the window manager did not take on the monitor's window")
+        listed = root.get_full_property(clients, X.AnyPropertyType)
+        for wid in (listed.value if listed else []):
+            candidate = x.create_resource_object("window", wid)
+            if candidate.get_wm_name() == "Tavrel Monitor":
+                window = candidate
+        time.sleep(0.05)
+    event = protocol.event.ClientMessage(window=window,
                                          client_type=x.intern_atom("_NET_CLOSE_WINDOW"),
                                          data=(32, [X.CurrentTime, 2, 0, 0, 0]))
     root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
