@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -53,6 +54,8 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
     std::fprintf(stderr, "tavrel-monitor: %s\n", qPrintable(noDisplay));
     return 1;
   }
+  // A reader of the record that went away is a failed write (EPIPE), not the program's end.
+  std::signal(SIGPIPE, SIG_IGN);
   std::unique_ptr<sampling::RecordFile> record;
   if (!command.record.isEmpty()) {
     std::string error;

@@ -65,7 +65,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption record(
       QStringLiteral("record"),
       QStringLiteral("Append every sample to FILE as CSV, with a header when FILE is new or "
-                     "empty."),
+                     "empty; - is standard output."),
       QStringLiteral("FILE"));
   parser.addOption(help);
   parser.addOption(version);

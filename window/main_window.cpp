@@ -275,6 +275,9 @@ void Form1::Start_Click() {
 
 void Form1::Timer1_Timer() {
   poll_.Timer1_Timer();
+  // Rows that a slow reader of the record has not taken yet go on as it takes them.
+  if (record_ && record_->Backlog() > 0)
+    StopRecordingIfFailed(record_->Flush());
 }
 
 void Form1::ToggleScale_Click() {
@@ -300,12 +303,16 @@ void Form1::ShowReadings() {
   window::ShowReadings(*MSFlexGrid1, population_.Readings, population_.Totals);
   if (!record_)
     return;
-  const auto failed = record_->Append(
-      sampling::RecordRow(poll_.WorldTime(), population_.Readings, population_.Totals));
-  if (failed) {
-    record_.reset();
-    platform::CurrentMessageBox().ShowStop(*failed + ". Recording has stopped.");
-  }
+  const sampling::RowTimes times{std::chrono::system_clock::now(), runStart_};
+  StopRecordingIfFailed(record_->Append(
+      sampling::RecordRow(times, poll_.WorldTime(), population_.Readings, population_.Totals)));
+}
+
+void Form1::StopRecordingIfFailed(const std::optional<std::string>& failure) {
+  if (!failure)
+    return;
+  record_.reset();
+  platform::CurrentMessageBox().ShowStop(*failure + ". Recording has stopped.");
 }
 
 void Form1::StoreSample() {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QWidget>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,8 +65,9 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   QLabel* Label2;
   QLabel* Label1;
 
-  // From now on every sample is appended to `record` as well. A write that fails shows one
-  // message naming the file, and recording stops; monitoring goes on.
+  // From now on every sample is appended to `record` as well, with its wall time and the time
+  // the window was made (this run's start). A write that fails shows one message naming the
+  // file, and recording stops; monitoring goes on.
   void RecordTo(std::unique_ptr<sampling::RecordFile> record) { record_ = std::move(record); }
 
   // The state, read by tests.
@@ -94,6 +97,9 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   void RedrawGraph() override;
   void ShowRunning(bool running) override;
 
+  // After a failed write to the record: shows the message once, and recording stops.
+  void StopRecordingIfFailed(const std::optional<std::string>& failure);
+
   // Tells assistive tools what the graph now shows (Picture1's description).
   void DescribeGraph();
 
@@ -110,6 +116,7 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   bool handling_ = false;
   std::deque<Handler> held_;
   std::unique_ptr<sampling::RecordFile> record_;
+  const std::chrono::system_clock::time_point runStart_ = std::chrono::system_clock::now();
 
   // The state of the subsystems, in the order they are first named by the window's state:
   // ring indices and series, the readings and totals, the world times, the graph geometry.

@@ -8,10 +8,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -289,8 +291,8 @@ TEST_F(MainWindowTest, RepaintsBesideThePictureDoNotRedrawTheGraph) {
   EXPECT_EQ(form_->Picture1->ClearCount(), before + 2);
 }
 
-// Every sample shown goes to the record, the world time first. A write that fails shows one
-// message naming the file; recording stops and monitoring goes on.
+// Every sample shown goes to the record, after its wall time and the run's start. A write that
+// fails shows one message naming the file; recording stops and monitoring goes on.
 TEST_F(MainWindowTest, SamplesGoToTheRecordUntilAWriteFails) {
   char folder[] = "/tmp/tavrel-form-record-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
@@ -299,14 +301,34 @@ TEST_F(MainWindowTest, SamplesGoToTheRecordUntilAWriteFails) {
   auto record = sampling::RecordFile::Open(path, error);
   ASSERT_NE(record, nullptr) << error;
   form_->RecordTo(std::move(record));
+  const std::string before = sampling::Rfc3339Utc(std::chrono::system_clock::now());
   form_->Start->click();
   Tick("10", "7|100|2|");
   Tick("10", "7|100|2|");  // no sample, no row
   Tick("11", "7|900|5|");
+  const std::string after = sampling::Rfc3339Utc(std::chrono::system_clock::now());
   std::ifstream in(path, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), {}};
-  EXPECT_EQ(text, sampling::RecordHeader() + "10,3,100,2" + std::string(28, ',') + "3,100,2\r\n" +
-                      "11,4,900,5" + std::string(28, ',') + "4,900,5\r\n");
+  // Each row: its wall time and the run's start (24 characters each), then the sample.
+  const std::regex row("(.{24}),(.{24}),(.*\r\n)");
+  const std::string header = sampling::RecordHeader();
+  ASSERT_EQ(text.substr(0, header.size()), header);
+  std::smatch first;
+  std::smatch second;
+  const std::string rows = text.substr(header.size());
+  const std::size_t split = rows.find('\n') + 1;
+  const std::string firstRow = rows.substr(0, split);
+  const std::string secondRow = rows.substr(split);
+  ASSERT_TRUE(std::regex_match(firstRow, first, row)) << text;
+  ASSERT_TRUE(std::regex_match(secondRow, second, row)) << text;
+  EXPECT_EQ(first[3], "10,3,100,2" + std::string(28, ',') + "3,100,2\r\n");
+  EXPECT_EQ(second[3], "11,4,900,5" + std::string(28, ',') + "4,900,5\r\n");
+  // RFC 3339 texts in UTC with milliseconds compare as the times they stand for.
+  EXPECT_LE(before, first[1].str());
+  EXPECT_LE(first[1].str(), second[1].str());
+  EXPECT_LE(second[1].str(), after);
+  EXPECT_EQ(first[2], second[2]) << "one run, one start";
+  EXPECT_LE(first[2].str(), before) << "the run began before the window's first sample";
   EXPECT_TRUE(box_.texts.empty());
 
   std::filesystem::remove_all(folder);
