@@ -8,7 +8,7 @@ packages=(
   x11-xserver-utils xdotool imagemagick clang libclang-rt-14-dev python3-gi python3-xlib
   libgtest-dev libgmock-dev libbenchmark-dev locales fonts-liberation2
   librsvg2-bin help2man desktop-file-utils appstream dpkg-dev lintian file groff-base
-  libglib2.0-bin at-spi2-core python3-pyatspi
+  libglib2.0-bin at-spi2-core python3-pyatspi prometheus-cpp-dev prometheus
 )
 
 missing=()

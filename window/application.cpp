@@ -10,13 +10,16 @@
 #include <optional>
 #include <string>
 
+#include "engine/query_timing.h"
 #include "platform/dbus_automation.h"
 #include "platform/display_check.h"
 #include "platform/platform_choice.h"
 #include "platform/qt_message_box.h"
 #include "platform/quit_on_signal.h"
+#include "sampling/monitor_figures.h"
 #include "window/command_line.h"
 #include "window/main_window.h"
+#include "window/metrics_exporter.h"
 
 namespace window {
 
@@ -65,6 +68,18 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
       return 1;
     }
   }
+  // The figures exist before the window, so that the port is bound (or refused) first.
+  sampling::MonitorFigures figures;
+  std::unique_ptr<MetricsExporter> exporter;
+  if (!command.metrics.isEmpty()) {
+    std::string error;
+    exporter = MetricsExporter::Start(command.metrics.toStdString(), figures.Registry(), error);
+    if (!exporter) {
+      std::fprintf(stderr, "tavrel-monitor: %s\n", error.c_str());
+      return 1;
+    }
+    engine::ObserveQueries([&figures](auto took) { figures.ObserveQuery(took); });
+  }
   std::optional<platform::FatalStartGuard> fatalStart(std::in_place);
   QApplication app(argc, argv);
   fatalStart.reset();
@@ -78,6 +93,8 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
   Form1 form;
   if (record)
     form.RecordTo(std::move(record));
+  if (exporter)
+    form.ExportTo(figures);
   if (beforeShow)
     beforeShow(form);
   form.show();
@@ -85,6 +102,7 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
     QTimer::singleShot(0, form.Start, &QPushButton::click);  // as if Start had been pressed
   const int status = QApplication::exec();
   platform::InstallMessageBox(nullptr);
+  engine::ObserveQueries({});
   return status;
 }
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "platform/bus_address.h"
+#include "window/metrics_exporter.h"
 
 namespace window {
 
@@ -67,12 +68,18 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       QStringLiteral("Append every sample to FILE as CSV, with a header when FILE is new or "
                      "empty; - is standard output."),
       QStringLiteral("FILE"));
+  const QCommandLineOption metrics(
+      QStringLiteral("metrics"),
+      QStringLiteral("Serve the monitor's figures to Prometheus at http://ADDRESS:PORT/metrics\n"
+                     "(a port alone: 127.0.0.1, this machine only)."),
+      QStringLiteral("ADDRESS:PORT"));
   parser.addOption(help);
   parser.addOption(version);
   // The monitor's own options, each with its field in CommandLine.
   parser.addOption(bus);
   parser.addOption(start);
   parser.addOption(record);
+  parser.addOption(metrics);
   for (const QtOption& qt : kQtOptions)
     parser.addOption(HiddenQtOption(qt));
 
@@ -116,6 +123,17 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   } else if (parser.isSet(record) && result.record.isEmpty()) {
     result.action = CommandLine::Action::kFail;
     result.text = program + QStringLiteral(": --record needs the name of a file.");
+  } else if (parser.isSet(metrics)) {
+    const auto address = MetricsListenAddress(parser.value(metrics).toStdString());
+    if (address) {
+      result.metrics = QString::fromStdString(*address);
+    } else {
+      result.action = CommandLine::Action::kFail;
+      result.text = program + QStringLiteral(": '") + parser.value(metrics) +
+                    QStringLiteral(
+                        "' is not ADDRESS:PORT or a port (for example 127.0.0.1:9464 or "
+                        "[::1]:9464).");
+    }
   }
   return result;
 }

@@ -273,7 +273,14 @@ void Form1::Start_Click() {
   poll_.Start_Click();
 }
 
+void Form1::ExportTo(sampling::MonitorFigures& figures) {
+  figures_ = &figures;
+  figures_->SetRunning(poll_.Running());
+}
+
 void Form1::Timer1_Timer() {
+  if (figures_ && poll_.Running())
+    figures_->CountTick();
   poll_.Timer1_Timer();
   // Rows that a slow reader of the record has not taken yet go on as it takes them.
   if (record_ && record_->Backlog() > 0)
@@ -301,9 +308,11 @@ void Form1::ReadPopulation() {
 
 void Form1::ShowReadings() {
   window::ShowReadings(*MSFlexGrid1, population_.Readings, population_.Totals);
+  const sampling::RowTimes times{std::chrono::system_clock::now(), runStart_};
+  if (figures_)
+    figures_->TakeSample(poll_.WorldTime(), population_.Readings, population_.Totals, times.wall);
   if (!record_)
     return;
-  const sampling::RowTimes times{std::chrono::system_clock::now(), runStart_};
   StopRecordingIfFailed(record_->Append(
       sampling::RecordRow(times, poll_.WorldTime(), population_.Readings, population_.Totals)));
 }
@@ -331,6 +340,8 @@ void Form1::DescribeGraph() {
 
 void Form1::ShowRunning(bool running) {
   Start->setText(QString::fromLatin1(running ? kStopCaption : kStartCaption));
+  if (figures_)
+    figures_->SetRunning(running);
 }
 
 }  // namespace window

@@ -48,6 +48,10 @@ TEST(CommandLineTest, ActionsAndWhatTheyName) {
       {{"--record"}, Action::kFail, "'--record'"},
       {{"--record="}, Action::kFail, "--record needs the name of a file"},
       {{"--start=yes"}, Action::kFail, "start"},
+      {{"--record", "-"}, Action::kRun, ""},
+      {{"--metrics", "9464", "--start", "--record", "s.csv"}, Action::kRun, ""},
+      {{"--metrics"}, Action::kFail, "'--metrics'"},
+      {{"--metrics=localhost:9464"}, Action::kFail, "'localhost:9464' is not ADDRESS:PORT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.front());
@@ -89,12 +93,14 @@ TEST(CommandLineTest, TheMonitorsOwnOptionsReachTheirFields) {
   EXPECT_EQ(none.bus, QString());
   EXPECT_FALSE(none.start);
   EXPECT_EQ(none.record, QString());
-  const CommandLine all =
-      Parse({"--start", "--record=/tmp/a,b.csv", "-bus", "unix:path=/run/user/1000/bus"});
+  EXPECT_EQ(none.metrics, QString());
+  const CommandLine all = Parse({"--start", "--record=/tmp/a,b.csv", "-bus",
+                                 "unix:path=/run/user/1000/bus", "--metrics", "9464"});
   ASSERT_EQ(all.action, Action::kRun) << all.text.toStdString();
   EXPECT_EQ(all.bus, QStringLiteral("unix:path=/run/user/1000/bus"));
   EXPECT_TRUE(all.start);
   EXPECT_EQ(all.record, QStringLiteral("/tmp/a,b.csv"));
+  EXPECT_EQ(all.metrics, QStringLiteral("127.0.0.1:9464")) << "a port alone: this machine only";
 }
 
 TEST(CommandLineTest, HelpKeepsQtOptionsOutOfTheList) {

@@ -13,15 +13,19 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <prometheus/registry.h>
+#include <prometheus/text_serializer.h>
 
 #include "platform/manual_interval_timer.h"
 #include "platform/recording_message_box.h"
+#include "sampling/monitor_figures.h"
 #include "sampling/sample_record.h"
 #include "tests/support/scripted_engine.h"
 #include "window/flex_grid_widget.h"
@@ -338,6 +342,39 @@ TEST_F(MainWindowTest, SamplesGoToTheRecordUntilAWriteFails) {
   EXPECT_NE(box_.texts[0].find(path), std::string::npos) << box_.texts[0];
   EXPECT_EQ(form_->History().RingLast(0), 3) << "monitoring went on";
   EXPECT_TRUE(endings_.empty());
+}
+
+// The exported figures follow monitoring: its state, every tick while it runs, every sample.
+TEST_F(MainWindowTest, TheFiguresFollowMonitoring) {
+  sampling::MonitorFigures figures;
+  const auto value = [&](const std::string& name) -> std::optional<double> {
+    const std::string text = prometheus::TextSerializer().Serialize(figures.Registry()->Collect());
+    const std::size_t at = text.find("\n" + name + " ");
+    if (at == std::string::npos)
+      return std::nullopt;
+    return std::stod(text.substr(at + name.size() + 2));
+  };
+  form_->ExportTo(figures);
+  EXPECT_EQ(value("tavrel_monitoring_running"), 0);
+  form_->Start->click();
+  EXPECT_EQ(value("tavrel_monitoring_running"), 1);
+  Tick("10", "7|100|2|8|50|1|");
+  Tick("10", "7|100|2|");  // no sample
+  const double before =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  Tick("11", "7|900|5|");
+  EXPECT_EQ(value("tavrel_ticks_total"), 3);
+  EXPECT_EQ(value("tavrel_samples_total"), 2);
+  EXPECT_EQ(value("tavrel_sample_world_time_seconds"), 11);
+  EXPECT_EQ(value("tavrel_sample_totals{series=\"energy\"}"), 900);
+  EXPECT_EQ(value("tavrel_sample_individuals"), 1);
+  EXPECT_GE(value("tavrel_last_sample_timestamp_seconds").value_or(0), before - 0.001);
+  EXPECT_EQ(value("tavrel_engine_query_duration_seconds_count"), 0)
+      << "queries are timed by the program's observer, not by the window";
+  form_->Start->click();
+  EXPECT_EQ(value("tavrel_monitoring_running"), 0);
+  EXPECT_FALSE(timer_->Tick());
+  EXPECT_EQ(value("tavrel_ticks_total"), 3) << "no ticks while stopped";
 }
 
 TEST_F(MainWindowTest, NoPaintingWhileIdle) {
