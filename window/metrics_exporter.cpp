@@ -59,8 +59,12 @@ std::unique_ptr<MetricsExporter> MetricsExporter::Start(
     const std::string& address, std::shared_ptr<prometheus::Registry> registry,
     std::string& error) {
   try {
-    // Two threads: a scrape is served while another is still connected.
-    auto exposer = std::make_unique<prometheus::Exposer>(address, 2);
+    // Connections are kept open between scrapes, as Prometheus keeps them: a new connection
+    // for each costs the monitor more than the scrape itself. A kept connection holds a
+    // thread until it has been idle for a while, so there are threads for a few scrapers.
+    auto exposer = std::make_unique<prometheus::Exposer>(std::vector<std::string>{
+        "listening_ports", address, "num_threads", "4", "enable_keep_alive", "yes",
+        "keep_alive_timeout_ms", "20000", "tcp_nodelay", "1"});
     return std::unique_ptr<MetricsExporter>(
         new MetricsExporter(std::move(registry), std::move(exposer)));
   } catch (const std::exception&) {
