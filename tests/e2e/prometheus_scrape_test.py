@@ -22,6 +22,9 @@ import time
 import urllib.parse
 import urllib.request
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from private_bus import start_bus, wait_for_engine  # noqa: E402
+
 PROMETHEUS = "/usr/bin/prometheus"
 SKIPPED = 77
 if not os.access(PROMETHEUS, os.X_OK):
@@ -80,38 +83,16 @@ def get(url):
 
 def start_world(number, seed):
     """A bus of its own with a stopped world on it; returns the bus address."""
-    config = os.path.join(work, f"bus{number}.conf")
-    with open(config, "w") as f:
-        f.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path={work}/bus{number}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-""")
-    daemon = subprocess.Popen(["dbus-daemon", "--nofork", "--nopidfile", "--print-address",
-                               f"--config-file={config}"], stdout=subprocess.PIPE, text=True)
+    daemon, address = start_bus(work, f"bus{number}", f"unix:path={work}/bus{number}",
+                                "EXTERNAL")
     children.append(daemon)
-    address = daemon.stdout.readline().strip()
     if not address.startswith("unix:"):
         fail(f"bus {number} did not start: {address!r}")
     sim = subprocess.Popen([sim_path, "--bus", address, f"--seed={seed}", "--rate=0"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     children.append(sim)
-
-    def owned():
-        return "true" in subprocess.run(
-            ["gdbus", "call", "--address", address, "--dest", "org.freedesktop.DBus",
-             "--object-path", "/org/freedesktop/DBus", "--method",
-             "org.freedesktop.DBus.NameHasOwner", "ZEB2.OLE"],
-            capture_output=True, text=True, timeout=10).stdout
-    wait_for(f"velmora-sim --seed={seed} did not take ZEB2.OLE", owned, 10)
+    if not wait_for_engine(address, sim):
+        fail(f"velmora-sim --seed={seed} did not take ZEB2.OLE within 10 s")
     return address
 
 

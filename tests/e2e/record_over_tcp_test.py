@@ -18,6 +18,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from private_bus import start_bus, wait_for_engine  # noqa: E402
+
 monitor_path, sim_path = sys.argv[1:3]
 work = tempfile.mkdtemp(prefix="tavrel-record-e2e-")
 children = []
@@ -38,42 +41,17 @@ def stop_all():
     shutil.rmtree(work, ignore_errors=True)
 
 
-config = os.path.join(work, "tcp-bus.conf")
-with open(config, "w") as f:
-    f.write("""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>tcp:host=127.0.0.1,bind=127.0.0.1,port=0</listen>
-  <auth>DBUS_COOKIE_SHA1</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-""")
-daemon = subprocess.Popen(["dbus-daemon", "--nofork", "--nopidfile", "--print-address",
-                           f"--config-file={config}"], stdout=subprocess.PIPE, text=True)
+daemon, address = start_bus(work, "tcp-bus", "tcp:host=127.0.0.1,bind=127.0.0.1,port=0",
+                            "DBUS_COOKIE_SHA1")
 children.append(daemon)
-address = daemon.stdout.readline().strip()
 if not address.startswith("tcp:"):
     fail(f"the TCP bus did not start: {address!r}")
 
 sim = subprocess.Popen([sim_path, "--bus", address, "--rate=20", "--seed=7"],
                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
 children.append(sim)
-deadline = time.monotonic() + 10
-while True:
-    owner = subprocess.run(["gdbus", "call", "--address", address, "--dest",
-                            "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
-                            "--method", "org.freedesktop.DBus.NameHasOwner", "ZEB2.OLE"],
-                           capture_output=True, text=True).stdout
-    if "true" in owner:
-        break
-    if time.monotonic() > deadline or sim.poll() is not None:
-        fail("velmora-sim did not take ZEB2.OLE on the TCP bus")
-    time.sleep(0.05)
+if not wait_for_engine(address, sim):
+    fail("velmora-sim did not take ZEB2.OLE on the TCP bus")
 
 record = os.path.join(work, "samples.csv")
 env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
