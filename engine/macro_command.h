@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/query_timing.h"
 #include "engine/velmora_server.h"
 
 namespace engine {
@@ -39,6 +40,7 @@ class CMacro {
   std::string NextInResult();
 
  private:
+  QueryStopwatch mStopwatch;  // first: constructed before and destroyed after all the rest
   std::int32_t mHandle = 0;
   std::string mCmd;
   std::string mResult;

@@ -4,11 +4,13 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "engine/query_timing.h"
 #include "platform/bus_address.h"
 #include "platform/dbus_automation.h"
 #include "platform/display_check.h"
@@ -16,8 +18,10 @@
 #include "platform/qt_message_box.h"
 #include "platform/quit_on_signal.h"
 #include "platform/remote_user_id.h"
+#include "sampling/monitor_figures.h"
 #include "window/command_line.h"
 #include "window/main_window.h"
+#include "window/metrics_exporter.h"
 #include "window/translations.h"
 
 namespace window {
@@ -78,6 +82,8 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
     std::fprintf(stderr, "tavrel-monitor: %s\n", qPrintable(noDisplay));
     return 1;
   }
+  // A reader of the record that went away is a failed write (EPIPE), not the program's end.
+  std::signal(SIGPIPE, SIG_IGN);
   std::unique_ptr<sampling::RecordFile> record;
   if (!command.record.isEmpty()) {
     std::string error;
@@ -86,6 +92,18 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
       std::fprintf(stderr, "tavrel-monitor: %s\n", error.c_str());
       return 1;
     }
+  }
+  // The figures exist before the window, so that the port is bound (or refused) first.
+  sampling::MonitorFigures figures;
+  std::unique_ptr<MetricsExporter> exporter;
+  if (!command.metrics.isEmpty()) {
+    std::string error;
+    exporter = MetricsExporter::Start(command.metrics.toStdString(), figures.Registry(), error);
+    if (!exporter) {
+      std::fprintf(stderr, "tavrel-monitor: %s\n", error.c_str());
+      return 1;
+    }
+    engine::ObserveQueries([&figures](auto took) { figures.ObserveQuery(took); });
   }
   std::optional<platform::FatalStartGuard> fatalStart(std::in_place);
   earlyTranslations.reset();
@@ -110,6 +128,8 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
   Form1 form;
   if (record)
     form.RecordTo(std::move(record));
+  if (exporter)
+    form.ExportTo(figures);
   if (beforeShow)
     beforeShow(form);
   form.show();
@@ -117,6 +137,7 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
     QTimer::singleShot(0, form.Start, &QPushButton::click);  // as if Start had been pressed
   const int status = QApplication::exec();
   platform::InstallMessageBox(nullptr);
+  engine::ObserveQueries({});
   return status;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/bus_address.h"
+#include "window/metrics_exporter.h"
 
 namespace window {
 
@@ -84,8 +85,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption record(
       QStringLiteral("record"),
       CommandLineText::tr("Append every sample to FILE as CSV, with a header when FILE is new or "
-                          "empty."),
+                          "empty; - is standard output."),
       CommandLineText::tr("FILE"));
+  const QCommandLineOption metrics(
+      QStringLiteral("metrics"),
+      CommandLineText::tr(
+          "Serve the monitor's figures to Prometheus at http://ADDRESS:PORT/metrics\n"
+          "(a port alone: 127.0.0.1, this machine only)."),
+      CommandLineText::tr("ADDRESS:PORT"));
   parser.addOption(help);
   parser.addOption(version);
   // The monitor's own options, each with its field in CommandLine.
@@ -94,6 +101,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   parser.addOption(remoteUid);
   parser.addOption(start);
   parser.addOption(record);
+  parser.addOption(metrics);
   for (const QtOption& qt : kQtOptions)
     parser.addOption(HiddenQtOption(qt));
 
@@ -166,6 +174,18 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     result.action = CommandLine::Action::kFail;
     result.text =
         program + QStringLiteral(": ") + CommandLineText::tr("--record needs the name of a file.");
+  } else if (parser.isSet(metrics)) {
+    const auto address = MetricsListenAddress(parser.value(metrics).toStdString());
+    if (address) {
+      result.metrics = QString::fromStdString(*address);
+    } else {
+      result.action = CommandLine::Action::kFail;
+      result.text = program + QStringLiteral(": ") +
+                    CommandLineText::tr(
+                        "'%1' is not ADDRESS:PORT or a port (for example 127.0.0.1:9464 or "
+                        "[::1]:9464).")
+                        .arg(parser.value(metrics));
+    }
   }
   return result;
 }

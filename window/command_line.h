@@ -22,14 +22,16 @@ struct CommandLine {
   QString remoteUid;   // --remote-uid: that user's id there; empty to ask once through ssh
   bool start = false;  // --start: monitoring begins as soon as the window has opened
   QString record;      // --record: the file every sample is appended to; empty for none
+  QString metrics;     // --metrics: the address to serve /metrics at; empty for none
 };
 
 // Reads `arguments` (the program name first) with QCommandLineParser's conventions: -h/--help,
 // -v/--version, options as -name or --name, values as "--name value" or "--name=value". Qt's
 // own options (-platform, -style, -display, ...) are accepted and left for QApplication. An
 // unknown option, a missing value, a malformed --bus address, a --host that ssh could misread,
-// --host with --bus, --remote-uid without --host or not a number, an empty --record file name
-// or a stray argument is kFail with a text that names it.
+// --host with --bus, --remote-uid without --host or not a number, an empty --record file name,
+// a --metrics that is not ADDRESS:PORT or a port, or a stray argument is kFail with a text that
+// names it. `metrics` is the address to listen on: a port alone becomes 127.0.0.1:PORT.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 }  // namespace window

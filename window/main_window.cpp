@@ -315,8 +315,18 @@ void Form1::Start_Click() {
   poll_.Start_Click();
 }
 
+void Form1::ExportTo(sampling::MonitorFigures& figures) {
+  figures_ = &figures;
+  figures_->SetRunning(poll_.Running());
+}
+
 void Form1::Timer1_Timer() {
+  if (figures_ && poll_.Running())
+    figures_->CountTick();
   poll_.Timer1_Timer();
+  // Rows that a slow reader of the record has not taken yet go on as it takes them.
+  if (record_ && record_->Backlog() > 0)
+    StopRecordingIfFailed(record_->Flush());
 }
 
 void Form1::ToggleScale_Click() {
@@ -340,15 +350,21 @@ void Form1::ReadPopulation() {
 
 void Form1::ShowReadings() {
   window::ShowReadings(*MSFlexGrid1, population_.Readings, population_.Totals);
+  const sampling::RowTimes times{std::chrono::system_clock::now(), runStart_};
+  if (figures_)
+    figures_->TakeSample(poll_.WorldTime(), population_.Readings, population_.Totals, times.wall);
   if (!record_)
     return;
-  const auto failed = record_->Append(
-      sampling::RecordRow(poll_.WorldTime(), population_.Readings, population_.Totals));
-  if (failed) {
-    record_.reset();
-    platform::CurrentMessageBox().ShowStop(
-        tr("%1. Recording has stopped.").arg(QString::fromStdString(*failed)).toStdString());
-  }
+  StopRecordingIfFailed(record_->Append(
+      sampling::RecordRow(times, poll_.WorldTime(), population_.Readings, population_.Totals)));
+}
+
+void Form1::StopRecordingIfFailed(const std::optional<std::string>& failure) {
+  if (!failure)
+    return;
+  record_.reset();
+  platform::CurrentMessageBox().ShowStop(
+      tr("%1. Recording has stopped.").arg(QString::fromStdString(*failure)).toStdString());
 }
 
 void Form1::StoreSample() {
@@ -377,6 +393,8 @@ void Form1::ShowEngineStarting(bool starting) {
 
 void Form1::ShowRunning(bool running) {
   Start->setText(tr(running ? kStopCaption : kStartCaption));
+  if (figures_)
+    figures_->SetRunning(running);
 }
 
 }  // namespace window

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QWidget>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "graph/graph_view.h"
 #include "graph/sample_history.h"
 #include "platform/interval_timer.h"
+#include "sampling/monitor_figures.h"
 #include "sampling/poll_cycle.h"
 #include "sampling/population_table.h"
 #include "sampling/sample_record.h"
@@ -67,9 +70,13 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   // a disabled box never shows to the keyboard; null where it is available.
   QLabel* Check1Note = nullptr;
 
-  // From now on every sample is appended to `record` as well. A write that fails shows one
-  // message naming the file, and recording stops; monitoring goes on.
+  // From now on every sample is appended to `record` as well, with its wall time and the time
+  // the window was made (this run's start). A write that fails shows one message naming the
+  // file, and recording stops; monitoring goes on.
   void RecordTo(std::unique_ptr<sampling::RecordFile> record) { record_ = std::move(record); }
+
+  // From now on the figures follow monitoring: its state, its ticks and every sample.
+  void ExportTo(sampling::MonitorFigures& figures);
 
   // The state, read by tests.
   const graph::SampleHistory& History() const { return history_; }
@@ -98,6 +105,9 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   void RedrawGraph() override;
   void ShowRunning(bool running) override;
 
+  // After a failed write to the record: shows the message once, and recording stops.
+  void StopRecordingIfFailed(const std::optional<std::string>& failure);
+
   // Tells assistive tools what the graph now shows (Picture1's description).
   void DescribeGraph();
   // While a query waits for the bus to start the engine: a busy cursor over the window, and
@@ -121,6 +131,8 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   bool tickHeld_ = false;
   std::unique_ptr<sampling::RecordFile> record_;
   bool engineStarting_ = false;
+  sampling::MonitorFigures* figures_ = nullptr;
+  const std::chrono::system_clock::time_point runStart_ = std::chrono::system_clock::now();
 
   // The state of the subsystems, in the order they are first named by the window's state:
   // ring indices and series, the readings and totals, the world times, the graph geometry.

@@ -12,7 +12,6 @@ The simulator gets its default world (VELMORA_SIM_* are not passed on). Needs py
 Run: bench/window/ping_latency.py [BUILD_DIR]   (default build/normal; outside a session of
 its own it runs itself through scripts/session.sh --x11 --bus)"""
 import os
-import select
 import signal
 import statistics
 import subprocess
@@ -26,7 +25,6 @@ from engine_bus import engine_owned  # noqa: E402
 HERE = os.path.dirname(os.path.abspath(__file__))
 SESSION = os.path.join(HERE, "..", "..", "scripts", "session.sh")
 START = ("148", "476")  # the Start button's centre, in the monitor's logical pixels
-PING_INTERVAL = 0.1
 GOAL_MS = 100
 
 
@@ -47,7 +45,7 @@ if not in_own_session():
                        build])
 
 try:
-    from Xlib import X, display as xdisplay, error as xerror, protocol
+    from wm_ping import PingTimer  # noqa: E402
 except ImportError:
     sys.exit("python3-xlib is missing (apt-get install python3-xlib; run with /usr/bin/python3)")
 
@@ -57,16 +55,7 @@ for path in (monitor_path, sim_path):
     if not os.access(path, os.X_OK):
         sys.exit(f"not built: {path}")
 
-x = xdisplay.Display()
-root = x.screen().root
-# The answer is sent to the root window with a notify mask and SubstructureRedirect; openbox
-# holds the redirect, and any number of clients may select either notify mask. Qt's xcb
-# plugin answers with StructureNotify, the EWMH text says SubstructureNotify: take both.
-root.change_attributes(event_mask=X.SubstructureNotifyMask | X.StructureNotifyMask)
-WM_PROTOCOLS = x.intern_atom("WM_PROTOCOLS")
-NET_WM_PING = x.intern_atom("_NET_WM_PING")
-x_errors = []
-x.set_error_handler(lambda err, request: x_errors.append(err))
+pings = PingTimer()
 
 
 def xdotool(*arguments):
@@ -97,67 +86,6 @@ def stop(process):
             process.wait()
 
 
-def ping(window, stamp):
-    event = protocol.event.ClientMessage(window=window, client_type=WM_PROTOCOLS,
-                                         data=(32, [NET_WM_PING, stamp, window.id, 0, 0]))
-    window.send_event(event, event_mask=X.NoEventMask)
-    x.flush()
-
-
-def answers():
-    """The timestamps of the ping answers that have arrived, without waiting."""
-    stamps = []
-    while x.pending_events():
-        event = x.next_event()
-        if (event.type == X.ClientMessage and event.client_type == WM_PROTOCOLS
-                and event.window.id == root.id):
-            data = event.data[1]
-            if data[0] == NET_WM_PING:
-                stamps.append((data[1], data[2]))
-    return stamps
-
-
-def measure(window, monitor, seconds, actions):
-    """Pings every PING_INTERVAL for `seconds`; `actions` are (seconds after start, callable).
-    Returns (answer times in s, pings sent, seconds measured, whether the monitor ended)."""
-    sent = {}      # stamp -> time sent
-    times = []
-    stamp = 0
-    actions = sorted(actions, key=lambda a: a[0])
-    started = time.monotonic()
-    next_ping = started
-    end = started + seconds
-    ended = False
-    while True:
-        now = time.monotonic()
-        if now >= end:
-            break
-        if monitor.poll() is not None:
-            ended = True
-            break
-        while actions and now >= started + actions[0][0]:
-            actions.pop(0)[1]()
-        if now >= next_ping:
-            stamp += 1
-            ping(window, stamp)
-            sent[stamp] = time.monotonic()
-            next_ping += PING_INTERVAL
-        wake = min([next_ping, end] + [started + a[0] for a in actions])
-        timeout = max(0.0, wake - time.monotonic())
-        if not x.pending_events():
-            select.select([x.fileno()], [], [], timeout)
-        received = time.monotonic()
-        for answered, window_id in answers():
-            if window_id == window.id and answered in sent:
-                times.append(received - sent.pop(answered))
-    finish = time.monotonic()
-    for answered, window_id in answers():
-        if window_id == window.id and answered in sent:
-            times.append(finish - sent.pop(answered))
-    times.extend(finish - at for at in sent.values())  # unanswered: counted up to the end
-    return times, stamp, finish - started, ended
-
-
 def scenario(label, sim_options, seconds, stop_at=None, stop_for=None):
     """Runs one scenario; returns the longest answer in ms, or None when it could not run."""
     environment = {k: v for k, v in os.environ.items() if not k.startswith("VELMORA_SIM_")}
@@ -179,9 +107,8 @@ def scenario(label, sim_options, seconds, stop_at=None, stop_for=None):
         if not wait_for(window_shown, monitor, 30):
             print(f"{label}: the monitor's window did not appear")
             return None
-        window = x.create_resource_object("window", int(found[0]))
-        protocols = window.get_wm_protocols() or []
-        if NET_WM_PING not in protocols:
+        window = pings.window(found[0])
+        if not pings.takes_part(window):
             print(f"{label}: the window does not take part in _NET_WM_PING")
         time.sleep(0.5)
         if monitor.poll() is not None:
@@ -193,11 +120,13 @@ def scenario(label, sim_options, seconds, stop_at=None, stop_for=None):
         if stop_at is not None:
             actions = [(stop_at, lambda: sim.send_signal(signal.SIGSTOP)),
                        (stop_at + stop_for, lambda: sim.send_signal(signal.SIGCONT))]
-        times, pings, measured, ended = measure(window, monitor, seconds, actions)
+        by_window, sent, measured, ended = pings.measure(
+            [window], seconds, lambda: monitor.poll() is None, actions)
+        times = by_window[window.id]
         longest = max(times) * 1000 if times else 0.0
         median = statistics.median(times) * 1000 if times else 0.0
         print(f"{label}: longest ping answer {longest:.0f} ms, median {median:.0f} ms, "
-              f"{pings} pings")
+              f"{sent} pings")
         if ended:
             log.seek(0)
             print(f"  the monitor ended after {measured:.1f} s (status {monitor.returncode}); "
@@ -226,5 +155,5 @@ def verdict(longest):
 
 print(f"goal: longest ping answer at most {GOAL_MS} ms; slow engine {verdict(slow)}, "
       f"stopped engine {verdict(stopped)}")
-if x_errors:
-    print(f"X errors while pinging: {len(x_errors)} (first: {x_errors[0]})")
+if pings.errors:
+    print(f"X errors while pinging: {len(pings.errors)} (first: {pings.errors[0]})")

@@ -87,7 +87,7 @@ ROWS = [
     ("SIGTERM during a hung call", "sim", ["--delay=300", "--rate=0"], (3, "term"), [], 0, 0),
 ]
 SIGNAL_SECONDS = 3  # a signal during a call ends the monitor well before the call's 5 s timeout
-RECORD_FIELDS = 34
+RECORD_FIELDS = 36
 
 ROW_SECONDS = 12  # a row that has not ended by then fails, unless it is to keep running
 RUNNING_SECONDS = 2

@@ -77,26 +77,30 @@ if not text.endswith("\r\n"):
     fail("the record does not end with a whole row")
 rows = list(csv.reader(text.splitlines()))
 header, samples = rows[0], rows[1:]
-if len(header) != 34 or header[0] != "world_time" or header[-1] != "total_speed":
+if len(header) != 36 or header[:3] != ["wall_time", "run_start", "world_time"] or \
+        header[-1] != "total_speed":
     fail(f"header {header}")
 if len(samples) < 5:
     fail(f"only {len(samples)} samples in 6 s of a world at rate 20")
 times = []
 for number, row in enumerate(samples, 1):
-    if len(row) != 34:
+    if len(row) != 36:
         fail(f"row {number} has {len(row)} columns")
-    times.append(int(row[0]))
+    times.append(int(row[2]))
     for column in range(3):
-        cells = [row[1 + 3 * individual + column] for individual in range(10)]
-        if row[31 + column] == "":  # an empty population: no readings, no totals
+        cells = [row[3 + 3 * individual + column] for individual in range(10)]
+        if row[33 + column] == "":  # an empty population: no readings, no totals
             if any(cells):
                 fail(f"row {number}: an empty total over {cells}")
             continue
         total = sum(float(cell) for cell in cells if cell.strip() != "")
-        if float(row[31 + column]) != total:
-            fail(f"row {number}: total {row[31 + column]} is not the sum of {cells}")
+        if float(row[33 + column]) != total:
+            fail(f"row {number}: total {row[33 + column]} is not the sum of {cells}")
 if any(later <= earlier for earlier, later in zip(times, times[1:])):
     fail(f"world times do not increase: {times}")
+walls = [row[0] for row in samples]
+if walls != sorted(walls) or len({row[1] for row in samples}) != 1 or samples[0][1] > walls[0]:
+    fail(f"wall times {walls[0]} to {walls[-1]}, run starts {sorted({row[1] for row in samples})}")
 
 # An address with nothing behind it fails at the first engine query, with the usual boxes.
 nowhere = subprocess.run([monitor_path, "--bus", f"unix:path={work}/no-bus", "--start"],

@@ -1,8 +1,10 @@
 // engine::CMacro against the scripted in-process engine: the order of calls a query makes, one row
 // per failure (its box, what is passed on and the state left), and NextInResult over replies.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 
 #include "core/error.h"
 #include "engine/macro_command.h"
+#include "engine/query_timing.h"
 #include "platform/recording_message_box.h"
 #include "tests/support/scripted_engine.h"
 
@@ -255,3 +258,42 @@ TEST_F(MacroCommandTest, NextInResultBeforeTheFirstExecuteIsAnInvalidArgument) {
 }
 
 }  // namespace
+
+// Each query is timed once, over its whole life, also when it fails.
+TEST_F(MacroCommandTest, EveryQueryIsTimedOnceFromConnectingToRelease) {
+  std::vector<std::chrono::steady_clock::duration> timed;
+  engine::ObserveQueries([&](std::chrono::steady_clock::duration took) { timed.push_back(took); });
+  engine_.SetReply("script", "42");
+  // Time that passes inside the request counts as the query's.
+  engine_.WhileRequesting([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+  const struct {
+    const char* what;
+    Fault requestFault;
+    bool noServer;
+  } rows[] = {
+      {"a query that succeeds", Fault::kNone, false},
+      {"a request that fails", Fault::kError, false},
+      {"no server", Fault::kNone, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    timed.clear();
+    engine_.SetFault(Method::kRequestCommand, row.requestFault);
+    engine_.FailCreation(row.noServer);
+    try {
+      engine::CMacro macro;
+      macro.Cmd("script");
+      macro.Execute();
+    } catch (const core::Error&) {
+    }
+    ASSERT_EQ(timed.size(), 1u);
+    if (!row.noServer) {
+      EXPECT_GE(timed[0], std::chrono::milliseconds(20));
+    }
+  }
+  engine::ObserveQueries({});
+  engine_.FailCreation(false);
+  engine_.SetFault(Method::kRequestCommand, Fault::kNone);
+  { engine::CMacro untimed; }
+  EXPECT_EQ(timed.size(), 1u) << "no observer, nothing told";
+}

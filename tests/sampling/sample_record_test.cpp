@@ -1,8 +1,11 @@
 // The record of samples: rows as CSV, and the file they are appended to.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +48,31 @@ TEST(RecordRow, FieldsAreQuotedWhereCsvNeedsIt) {
   }
 }
 
-TEST(RecordRow, HoldsTheWorldTimeThirtyCellsAndThreeTotalsAsTheGridShowsThem) {
+TEST(RecordRow, Rfc3339InUtcWithMilliseconds) {
+  using std::chrono::milliseconds;
+  const struct {
+    const char* what;
+    std::int64_t millis;  // since 1970-01-01T00:00:00Z
+    const char* text;
+  } rows[] = {
+      {"the epoch", 0, "1970-01-01T00:00:00.000Z"},
+      {"milliseconds kept", 1714555800250, "2024-05-01T09:30:00.250Z"},
+      {"leap day", 1709251199999, "2024-02-29T23:59:59.999Z"},
+      {"before 1970 keeps its second", -1, "1969-12-31T23:59:59.999Z"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(sampling::Rfc3339Utc(std::chrono::system_clock::time_point(milliseconds(row.millis))),
+              row.text);
+  }
+}
+
+TEST(RecordRow, HoldsTheTimesThirtyCellsAndThreeTotalsAsTheGridShowsThem) {
+  using std::chrono::milliseconds;
+  const sampling::RowTimes times{
+      std::chrono::system_clock::time_point(milliseconds(1714555800250)),
+      std::chrono::system_clock::time_point(milliseconds(1714555000000))};
+  const std::string timeFields = "2024-05-01T09:30:00.250Z,2024-05-01T09:16:40.000Z,";
   sampling::ReadingsTable readings;
   readings[0] = {sampling::CellValue::Number(12), sampling::CellValue::Text("500"),
                  sampling::CellValue::Text("a,b")};
@@ -54,16 +81,17 @@ TEST(RecordRow, HoldsTheWorldTimeThirtyCellsAndThreeTotalsAsTheGridShowsThem) {
   const sampling::TotalsRow totals = {sampling::CellValue::Number(9),
                                       sampling::CellValue::Number(500),
                                       sampling::CellValue::Number(2.5)};
-  EXPECT_EQ(RecordRow(41, readings, totals),
-            "41,12,500,\"a,b\",-3,,2.5" + std::string(24, ',') + ",9,500,2.5\r\n");
+  EXPECT_EQ(RecordRow(times, 41, readings, totals),
+            timeFields + "41,12,500,\"a,b\",-3,,2.5" + std::string(24, ',') + ",9,500,2.5\r\n");
   // Before any reading, and after an empty reply: every field blank.
-  EXPECT_EQ(RecordRow(-2147483647 - 1, {}, {}), "-2147483648" + std::string(33, ',') + "\r\n");
+  EXPECT_EQ(RecordRow(times, -2147483647 - 1, {}, {}),
+            timeFields + "-2147483648" + std::string(33, ',') + "\r\n");
 
   const std::string header = RecordHeader();
-  EXPECT_EQ(header.substr(0, 37), "world_time,age_1,energy_1,speed_1,age");
+  EXPECT_EQ(header.substr(0, 57), "wall_time,run_start,world_time,age_1,energy_1,speed_1,age");
   EXPECT_NE(header.find(",age_10,energy_10,speed_10,total_age,total_energy,total_speed\r\n"),
             std::string::npos);
-  EXPECT_EQ(std::count(header.begin(), header.end(), ','), 33);
+  EXPECT_EQ(std::count(header.begin(), header.end(), ','), 35);
 }
 
 class RecordFileTest : public ::testing::Test {
@@ -92,13 +120,16 @@ struct FileCase {
   std::string after;                  // after one row "1,x\r\n" is appended
 };
 
-TEST_F(RecordFileTest, AHeaderOnlyForAnEmptyFileAndRowsAppendedToWhatItHolds) {
+TEST_F(RecordFileTest, AHeaderOnlyForAnEmptyFileAndRowsAppendedToARecord) {
   const std::string header = RecordHeader();
   const FileCase rows[] = {
       {"new file", std::nullopt, header + "1,x\r\n"},
       {"empty file", "", header + "1,x\r\n"},
+      {"header only", header, header + "1,x\r\n"},
       {"a record already", header + "0,y\r\n", header + "0,y\r\n1,x\r\n"},
-      {"any other contents stay", "notes\n", "notes\n1,x\r\n"},
+      {"last row cut off", header + "0,y,1", header + "0,y,1\r\n1,x\r\n"},
+      {"cut between CR and LF", header + "0,y\r", header + "0,y\r\n1,x\r\n"},
+      {"rows ended by LF alone", header + "0,y\n", header + "0,y\n1,x\r\n"},
   };
   for (const FileCase& row : rows) {
     SCOPED_TRACE(row.what);
@@ -110,6 +141,29 @@ TEST_F(RecordFileTest, AHeaderOnlyForAnEmptyFileAndRowsAppendedToWhatItHolds) {
     ASSERT_NE(file, nullptr) << error;
     EXPECT_EQ(file->Append("1,x\r\n"), std::nullopt);
     EXPECT_EQ(Contents(path), row.after) << "a row reaches the file at once";
+  }
+}
+
+TEST_F(RecordFileTest, AFileThatBeginsWithAnotherHeaderIsRefusedAndLeftAsItWas) {
+  const std::string header = RecordHeader();
+  const struct {
+    const char* what;
+    std::string contents;
+  } rows[] = {
+      {"the record without its times", header.substr(header.find("world_time"))},
+      {"notes", "notes\n"},
+      {"a header cut short", header.substr(0, 16)},
+      {"the header with another row end", header.substr(0, header.size() - 2) + "\n0,y\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string path = PathOf(row.what);
+    Write(path, row.contents);
+    std::string error;
+    EXPECT_EQ(RecordFile::Open(path, error), nullptr);
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find("header"), std::string::npos) << error;
+    EXPECT_EQ(Contents(path), row.contents);
   }
 }
 
@@ -133,6 +187,130 @@ TEST_F(RecordFileTest, FailuresAreMessagesThatNameTheFile) {
   const auto failed = file->Append("2,x\r\n");
   ASSERT_TRUE(failed);
   EXPECT_NE(failed->find(path), std::string::npos) << *failed;
+}
+
+// What a stream reader does while the record writes to it.
+enum class Reader {
+  kReads,            // takes everything
+  kNone,             // a FIFO that nobody has opened for reading
+  kGone,             // opened, then closed before the first row
+  kStalls,           // takes nothing
+  kStallsThenReads,  // takes nothing while rows pile up, then everything
+};
+
+struct StreamCase {
+  const char* what;
+  bool standardOutput;  // "-" with standard output a pipe; else a FIFO by name
+  Reader reader;
+  int rows;               // rows appended after Open
+  const char* openError;  // a part of Open's error; null when it opens
+  const char* failure;    // a part of the first failed Append's message; null when none fails
+};
+
+// Streams: a row is never waited for; what the reader has not taken waits in the backlog.
+TEST_F(RecordFileTest, StreamsAreWrittenWithoutWaitingForTheirReader) {
+  std::signal(SIGPIPE, SIG_IGN);  // as the program does
+  const int backlog = static_cast<int>(RecordFile::kBacklogRows);
+  const StreamCase rows[] = {
+      {"standard output", true, Reader::kReads, 3, nullptr, nullptr},
+      {"FIFO with a reader", false, Reader::kReads, 3, nullptr, nullptr},
+      {"FIFO that nobody reads", false, Reader::kNone, 0, "nobody reads from it", nullptr},
+      {"reader gone, FIFO", false, Reader::kGone, 1, nullptr, "Broken pipe"},
+      {"reader gone, standard output", true, Reader::kGone, 1, nullptr, "Broken pipe"},
+      {"reader stalls past the backlog", false, Reader::kStalls, 2 * backlog, nullptr,
+       "its reader has taken nothing for 1000 rows"},
+      {"reader stalls, then catches up", true, Reader::kStallsThenReads, backlog / 2, nullptr,
+       nullptr},
+  };
+  const std::string line = std::string(200, 'x') + "\r\n";
+  for (const StreamCase& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string fifo = PathOf(row.what);
+    std::string path = fifo;
+    int readEnd = -1;
+    int savedOutput = -1;
+    if (row.standardOutput) {
+      int ends[2];
+      ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+      readEnd = ends[0];
+      ::fcntl(readEnd, F_SETFL, O_NONBLOCK);  // the test's reads never wait either
+      savedOutput = ::dup(STDOUT_FILENO);
+      ::dup2(ends[1], STDOUT_FILENO);
+      ::close(ends[1]);
+      path = std::string(RecordFile::kStandardOutput);
+    } else {
+      ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+      if (row.reader != Reader::kNone)
+        readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (readEnd >= 0)
+      ::fcntl(readEnd, F_SETPIPE_SZ, 4096);  // the smallest a pipe holds, to fill it soon
+
+    std::string error;
+    auto file = RecordFile::Open(path, error);
+    if (savedOutput >= 0) {
+      // Standard output is a pipe only while the record is opened on it.
+      ::dup2(savedOutput, STDOUT_FILENO);
+      ::close(savedOutput);
+    }
+    if (row.reader == Reader::kGone && readEnd >= 0) {
+      ::close(readEnd);
+      readEnd = -1;
+    }
+    if (row.openError) {
+      EXPECT_EQ(file, nullptr);
+      EXPECT_NE(error.find(row.openError), std::string::npos) << error;
+      EXPECT_NE(error.find(fifo), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_NE(file, nullptr) << error;
+
+    std::string received;
+    const auto take = [&] {
+      char buffer[65536];
+      ssize_t got;
+      while ((got = ::read(readEnd, buffer, sizeof buffer)) > 0)
+        received.append(buffer, static_cast<std::size_t>(got));
+    };
+    std::optional<std::string> failed;
+    int appended = 0;
+    for (; appended < row.rows && !failed; ++appended) {
+      failed = file->Append(line);
+      if (row.reader == Reader::kReads)
+        take();
+    }
+    if (row.failure) {
+      ASSERT_TRUE(failed) << "no failure after " << appended << " rows";
+      EXPECT_NE(failed->find(row.failure), std::string::npos) << *failed;
+      EXPECT_NE(failed->find(file->Name()), std::string::npos) << *failed;
+    } else {
+      EXPECT_EQ(failed, std::nullopt) << failed.value_or("");
+    }
+    if (row.reader == Reader::kStalls) {
+      EXPECT_EQ(file->Backlog(), RecordFile::kBacklogRows)
+          << "rows waited until the backlog was full";
+      EXPECT_GT(appended, backlog);
+    }
+    if (row.reader == Reader::kStallsThenReads) {
+      EXPECT_GT(file->Backlog(), 0u) << "the pipe is full, so rows wait";
+      // The reader takes what is there; each flush sends more, until nothing waits.
+      for (int round = 0; round < 10 * backlog && file->Backlog() > 0; ++round) {
+        take();
+        ASSERT_EQ(file->Flush(), std::nullopt);
+      }
+      EXPECT_EQ(file->Backlog(), 0u);
+    }
+    if (row.reader == Reader::kReads || row.reader == Reader::kStallsThenReads) {
+      take();
+      std::string expected = RecordHeader();
+      for (int i = 0; i < row.rows; ++i)
+        expected += line;
+      EXPECT_EQ(received, expected) << "every row whole and in order";
+    }
+    file.reset();
+    if (readEnd >= 0)
+      ::close(readEnd);
+  }
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ TEST(CommandLineTest, ActionsAndWhatTheyName) {
       {{"--remote-uid=1001"}, Action::kFail, "--remote-uid needs --host"},
       {{"--host=engine", "--remote-uid=ana"}, Action::kFail, "'ana' is not a user id"},
       {{"--bus", "unixexec:path=ssh,argv1=-xT,argv2=ana@engine"}, Action::kRun, ""},
+      {{"--record", "-"}, Action::kRun, ""},
+      {{"--metrics", "9464", "--start", "--record", "s.csv"}, Action::kRun, ""},
+      {{"--metrics"}, Action::kFail, "'--metrics'"},
+      {{"--metrics=localhost:9464"}, Action::kFail, "'localhost:9464' is not ADDRESS:PORT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.front());
@@ -99,8 +103,9 @@ TEST(CommandLineTest, TheMonitorsOwnOptionsReachTheirFields) {
   EXPECT_EQ(none.bus, QString());
   EXPECT_FALSE(none.start);
   EXPECT_EQ(none.record, QString());
-  const CommandLine all =
-      Parse({"--start", "--record=/tmp/a,b.csv", "-bus", "unix:path=/run/user/1000/bus"});
+  EXPECT_EQ(none.metrics, QString());
+  const CommandLine all = Parse({"--start", "--record=/tmp/a,b.csv", "-bus",
+                                 "unix:path=/run/user/1000/bus", "--metrics", "9464"});
   ASSERT_EQ(all.action, Action::kRun) << all.text.toStdString();
   EXPECT_EQ(all.bus, QStringLiteral("unix:path=/run/user/1000/bus"));
   EXPECT_TRUE(all.start);
@@ -108,6 +113,7 @@ TEST(CommandLineTest, TheMonitorsOwnOptionsReachTheirFields) {
   const CommandLine remote = Parse({"--host", "ana@engine", "--remote-uid", "1001"});
   EXPECT_EQ(remote.host, QStringLiteral("ana@engine"));
   EXPECT_EQ(remote.remoteUid, QStringLiteral("1001"));
+  EXPECT_EQ(all.metrics, QStringLiteral("127.0.0.1:9464")) << "a port alone: this machine only";
 }
 
 TEST(CommandLineTest, HelpKeepsQtOptionsOutOfTheList) {

@@ -9,23 +9,28 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <prometheus/registry.h>
+#include <prometheus/text_serializer.h>
 
 #include "platform/event_wait.h"
 #include "platform/manual_interval_timer.h"
 #include "platform/qt_message_box.h"
 #include "platform/quit_on_signal.h"
 #include "platform/recording_message_box.h"
+#include "sampling/monitor_figures.h"
 #include "sampling/sample_record.h"
 #include "tests/support/scripted_engine.h"
 #include "window/flex_grid_widget.h"
@@ -377,8 +382,8 @@ TEST_F(MainWindowTest, RepaintsBesideThePictureDoNotRedrawTheGraph) {
   EXPECT_EQ(form_->Picture1->ClearCount(), before + 2);
 }
 
-// Every sample shown goes to the record, the world time first. A write that fails shows one
-// message naming the file; recording stops and monitoring goes on.
+// Every sample shown goes to the record, after its wall time and the run's start. A write that
+// fails shows one message naming the file; recording stops and monitoring goes on.
 TEST_F(MainWindowTest, SamplesGoToTheRecordUntilAWriteFails) {
   char folder[] = "/tmp/tavrel-form-record-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
@@ -387,14 +392,34 @@ TEST_F(MainWindowTest, SamplesGoToTheRecordUntilAWriteFails) {
   auto record = sampling::RecordFile::Open(path, error);
   ASSERT_NE(record, nullptr) << error;
   form_->RecordTo(std::move(record));
+  const std::string before = sampling::Rfc3339Utc(std::chrono::system_clock::now());
   form_->Start->click();
   Tick("10", "7|100|2|");
   Tick("10", "7|100|2|");  // no sample, no row
   Tick("11", "7|900|5|");
+  const std::string after = sampling::Rfc3339Utc(std::chrono::system_clock::now());
   std::ifstream in(path, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), {}};
-  EXPECT_EQ(text, sampling::RecordHeader() + "10,3,100,2" + std::string(28, ',') + "3,100,2\r\n" +
-                      "11,4,900,5" + std::string(28, ',') + "4,900,5\r\n");
+  // Each row: its wall time and the run's start (24 characters each), then the sample.
+  const std::regex row("(.{24}),(.{24}),(.*\r\n)");
+  const std::string header = sampling::RecordHeader();
+  ASSERT_EQ(text.substr(0, header.size()), header);
+  std::smatch first;
+  std::smatch second;
+  const std::string rows = text.substr(header.size());
+  const std::size_t split = rows.find('\n') + 1;
+  const std::string firstRow = rows.substr(0, split);
+  const std::string secondRow = rows.substr(split);
+  ASSERT_TRUE(std::regex_match(firstRow, first, row)) << text;
+  ASSERT_TRUE(std::regex_match(secondRow, second, row)) << text;
+  EXPECT_EQ(first[3], "10,3,100,2" + std::string(28, ',') + "3,100,2\r\n");
+  EXPECT_EQ(second[3], "11,4,900,5" + std::string(28, ',') + "4,900,5\r\n");
+  // RFC 3339 texts in UTC with milliseconds compare as the times they stand for.
+  EXPECT_LE(before, first[1].str());
+  EXPECT_LE(first[1].str(), second[1].str());
+  EXPECT_LE(second[1].str(), after);
+  EXPECT_EQ(first[2], second[2]) << "one run, one start";
+  EXPECT_LE(first[2].str(), before) << "the run began before the window's first sample";
   EXPECT_TRUE(box_.texts.empty());
 
   std::filesystem::remove_all(folder);
@@ -404,6 +429,39 @@ TEST_F(MainWindowTest, SamplesGoToTheRecordUntilAWriteFails) {
   EXPECT_NE(box_.texts[0].find(path), std::string::npos) << box_.texts[0];
   EXPECT_EQ(form_->History().RingLast(0), 3) << "monitoring went on";
   EXPECT_TRUE(endings_.empty());
+}
+
+// The exported figures follow monitoring: its state, every tick while it runs, every sample.
+TEST_F(MainWindowTest, TheFiguresFollowMonitoring) {
+  sampling::MonitorFigures figures;
+  const auto value = [&](const std::string& name) -> std::optional<double> {
+    const std::string text = prometheus::TextSerializer().Serialize(figures.Registry()->Collect());
+    const std::size_t at = text.find("\n" + name + " ");
+    if (at == std::string::npos)
+      return std::nullopt;
+    return std::stod(text.substr(at + name.size() + 2));
+  };
+  form_->ExportTo(figures);
+  EXPECT_EQ(value("tavrel_monitoring_running"), 0);
+  form_->Start->click();
+  EXPECT_EQ(value("tavrel_monitoring_running"), 1);
+  Tick("10", "7|100|2|8|50|1|");
+  Tick("10", "7|100|2|");  // no sample
+  const double before =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  Tick("11", "7|900|5|");
+  EXPECT_EQ(value("tavrel_ticks_total"), 3);
+  EXPECT_EQ(value("tavrel_samples_total"), 2);
+  EXPECT_EQ(value("tavrel_sample_world_time_seconds"), 11);
+  EXPECT_EQ(value("tavrel_sample_totals{series=\"energy\"}"), 900);
+  EXPECT_EQ(value("tavrel_sample_individuals"), 1);
+  EXPECT_GE(value("tavrel_last_sample_timestamp_seconds").value_or(0), before - 0.001);
+  EXPECT_EQ(value("tavrel_engine_query_duration_seconds_count"), 0)
+      << "queries are timed by the program's observer, not by the window";
+  form_->Start->click();
+  EXPECT_EQ(value("tavrel_monitoring_running"), 0);
+  EXPECT_FALSE(timer_->Tick());
+  EXPECT_EQ(value("tavrel_ticks_total"), 3) << "no ticks while stopped";
 }
 
 TEST_F(MainWindowTest, NoPaintingWhileIdle) {

@@ -81,7 +81,23 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>standard output</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nobody reads from it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its reader has taken nothing for %1 rows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>the file was removed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot append to the record %1: it does not begin with the header of this monitor&apos;s records (%2,...)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -161,10 +177,6 @@ Qt&apos;s own options, such as -platform, -style and -display, go on to Qt.</sou
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Append every sample to FILE as CSV, with a header when FILE is new or empty.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>FILE</source>
         <translation type="unfinished"></translation>
     </message>
@@ -219,6 +231,23 @@ gives it. Not with --bus.</source>
     </message>
     <message>
         <source>&apos;%1&apos; is not a user id.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Append every sample to FILE as CSV, with a header when FILE is new or empty; - is standard output.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serve the monitor&apos;s figures to Prometheus at http://ADDRESS:PORT/metrics
+(a port alone: 127.0.0.1, this machine only).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ADDRESS:PORT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not ADDRESS:PORT or a port (for example 127.0.0.1:9464 or [::1]:9464).</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

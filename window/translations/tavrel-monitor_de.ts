@@ -81,8 +81,24 @@
         <translation>In die Aufzeichnung %1 kann nicht geschrieben werden: %2</translation>
     </message>
     <message>
+        <source>standard output</source>
+        <translation>Standardausgabe</translation>
+    </message>
+    <message>
+        <source>nobody reads from it</source>
+        <translation>niemand liest daraus</translation>
+    </message>
+    <message>
+        <source>its reader has taken nothing for %1 rows</source>
+        <translation>ihr Leser hat seit %1 Zeilen nichts abgenommen</translation>
+    </message>
+    <message>
         <source>the file was removed</source>
         <translation>die Datei wurde entfernt</translation>
+    </message>
+    <message>
+        <source>Cannot append to the record %1: it does not begin with the header of this monitor&apos;s records (%2,...)</source>
+        <translation>An die Aufzeichnung %1 kann nicht angehängt werden: sie beginnt nicht mit der Kopfzeile der Aufzeichnungen dieses Monitors (%2,...)</translation>
     </message>
 </context>
 <context>
@@ -163,10 +179,6 @@ Qts eigene Optionen wie -platform, -style und -display gehen an Qt weiter.</tran
         <translation>Die Überwachung starten, sobald sich das Fenster geöffnet hat.</translation>
     </message>
     <message>
-        <source>Append every sample to FILE as CSV, with a header when FILE is new or empty.</source>
-        <translation>Jede Probe als CSV an DATEI anhängen, mit einer Kopfzeile, wenn DATEI neu oder leer ist.</translation>
-    </message>
-    <message>
         <source>FILE</source>
         <translation>DATEI</translation>
     </message>
@@ -227,6 +239,24 @@ Benutzerkennung dort wird einmal über ssh erfragt (&apos;id -u&apos;), außer
     <message>
         <source>&apos;%1&apos; is not a user id.</source>
         <translation>„%1“ ist keine Benutzerkennung.</translation>
+    </message>
+    <message>
+        <source>Append every sample to FILE as CSV, with a header when FILE is new or empty; - is standard output.</source>
+        <translation>Jede Messung als CSV an DATEI anhängen, mit einer Kopfzeile, wenn DATEI neu oder leer ist; - ist die Standardausgabe.</translation>
+    </message>
+    <message>
+        <source>Serve the monitor&apos;s figures to Prometheus at http://ADDRESS:PORT/metrics
+(a port alone: 127.0.0.1, this machine only).</source>
+        <translation>Die Kennzahlen des Monitors für Prometheus unter http://ADRESSE:PORT/metrics anbieten
+(ein Port allein: 127.0.0.1, nur dieser Rechner).</translation>
+    </message>
+    <message>
+        <source>ADDRESS:PORT</source>
+        <translation>ADRESSE:PORT</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not ADDRESS:PORT or a port (for example 127.0.0.1:9464 or [::1]:9464).</source>
+        <translation>„%1“ ist weder ADRESSE:PORT noch ein Port (zum Beispiel 127.0.0.1:9464 oder [::1]:9464).</translation>
     </message>
 </context>
 <context>
