@@ -111,7 +111,7 @@ void EngineService::Accept(bool runsScript, Work work) {
   const QDBusMessage& call = message();
   const std::string owner = OwnerOf(call);
   if (!runsScript && waiting_.CountOf(owner) == 0) {
-    Answer(work(call));
+    waiting_.Charge(owner, Serve(call, work));
     Anticipate(owner);
     return;
   }
@@ -152,11 +152,20 @@ void EngineService::Turn() {
   if (!next)
     return;
   const std::string owner = OwnerOf(next->call);
-  Answer(next->work(next->call));
+  waiting_.ChargePopped(owner, Serve(next->call, next->work));
   if (waiting_.CountOf(owner) == 0)
     Anticipate(owner);
   if (!waiting_.Empty() && !anticipation_.isActive())
     PostTurn();
+}
+
+velmora::FairQueue<EngineService::Pending>::Cost EngineService::Serve(const QDBusMessage& call,
+                                                                      const Work& work) {
+  // The answer's marshalling is part of the cost: for a large reply it is most of it.
+  const auto start = std::chrono::steady_clock::now();
+  Answer(work(call));
+  return std::chrono::duration_cast<velmora::FairQueue<Pending>::Cost>(
+      std::chrono::steady_clock::now() - start);
 }
 
 QDBusMessage EngineService::Create(const QDBusMessage& call, short kind) {
