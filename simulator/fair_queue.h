@@ -23,15 +23,16 @@ namespace velmora {
 // tag, or the virtual time if that is later (an owner that was idle, or is new, starts where the
 // others stand, so idleness earns no credit to spend later), and so is its finish: the start
 // plus the cost of its owner's last item from this queue, which stands in for the cost of this
-// one. An owner with none yet counts as kFirstCost, the dearest a call should take, so that a
-// crowd of newcomers does not go ahead of an owner known to ask little. The next item is the
+// one. An owner with none yet counts as kFirstCost: a newcomer goes ahead of owners known to ask
+// much, but behind those known to ask little, so that a crowd of new connections does not hold
+// back a monitor that has been there a while. The next item is the
 // head with the earliest finish (equal ones: the item that waited longest); since finishes are
 // fixed while owners wait, every waiting owner gets its turn.
 template <typename Item>
 class FairQueue {
  public:
   using Cost = std::chrono::nanoseconds;
-  static constexpr Cost kFirstCost = std::chrono::milliseconds(50);
+  static constexpr Cost kFirstCost = std::chrono::milliseconds(1);
 
   void Push(const std::string& owner, Item item) {
     Account& account = accounts_[owner];

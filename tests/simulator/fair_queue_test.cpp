@@ -20,7 +20,8 @@ Queue::Cost Milliseconds(const std::string& text) {
 
 // Runs `steps` against a fresh queue and tells what the pops gave, separated by blanks. A step
 // "a1" pushes the item "a1" for owner "a" (the first letter is the owner), whose work will cost
-// 50 ms; "a1:0.1" one that will cost 0.1 ms. "-" pops and charges the item's cost to its owner,
+// 1 ms, as much as a newcomer's is taken to; "a1:0.1" one that will cost 0.1 ms. "-" pops and
+// charges the item's cost to its owner,
 // "$a:5" charges owner a 5 ms of work done outside the queue, and "!a" drops owner a. A pop that
 // finds nothing gives "none".
 std::string Popped(const std::string& steps) {
@@ -31,7 +32,7 @@ std::string Popped(const std::string& steps) {
   while (words >> word) {
     const std::size_t colon = word.find(':');
     const std::string name = word.substr(0, colon);
-    const std::string cost = colon == std::string::npos ? "50" : word.substr(colon + 1);
+    const std::string cost = colon == std::string::npos ? "1" : word.substr(colon + 1);
     if (word == "-") {
       const std::optional<std::string> item = queue.Pop();
       popped += (popped.empty() ? "" : " ") + (item ? item->substr(0, item->find(':')) : "none");
@@ -39,7 +40,7 @@ std::string Popped(const std::string& steps) {
         const std::size_t itemColon = item->find(':');
         queue.ChargePopped(
             item->substr(0, 1),
-            Milliseconds(itemColon == std::string::npos ? "50" : item->substr(itemColon + 1)));
+            Milliseconds(itemColon == std::string::npos ? "1" : item->substr(itemColon + 1)));
       }
     } else if (word[0] == '!') {
       queue.DropOwner(word.substr(1));
@@ -75,13 +76,13 @@ TEST(FairQueueTest, OwnersShareTheWorkEachInItsOwnOrder) {
       {"dropping an unknown owner changes nothing", "a1 !z - -", "a1 none"},
       // By work, not by turns.
       {"an owner whose items cost a fifth gets five turns for one",
-       "a1:10 a2:10 a3:10 a4:10 a5:10 a6:10 a7:10 b1 b2 - - - - - - - - -",
+       "a1:0.2 a2:0.2 a3:0.2 a4:0.2 a5:0.2 a6:0.2 a7:0.2 b1 b2 - - - - - - - - -",
        "a1 a2 a3 a4 a5 b1 a6 a7 b2"},
       {"an owner that asks little is served next, however many flood",
        "m1:0.1 - a1:30 b1:30 c1:30 d1:30 - - - - a2:30 b2:30 c2:30 d2:30 m2:0.1 - - "
        "m3:0.1 - - - - -",
        "m1 a1 b1 c1 d1 m2 a2 m3 b2 c2 d2 none"},
-      {"newcomers count as dear until their first item is done",
+      {"a newcomer goes behind an owner known to ask little",
        "m1:0.1 - a1:30 - a2:30 n1 m2:0.1 - - -", "m1 a1 m2 n1 a2"},
       {"idleness earns no credit", "b1 - a1 - a2 - a3 - a4 - a5 - b2 b3 b4 a6 a7 a8 - - - - - -",
        "b1 a1 a2 a3 a4 a5 b2 b3 a6 b4 a7 a8"},
