@@ -209,11 +209,15 @@ QDBusMessage EngineService::Load(const QDBusMessage& call, int handle, const QSt
 
 QDBusMessage EngineService::ScriptMemoryFull(const QDBusMessage& call, std::size_t cost) const {
   return Error(call, kScriptMemoryFull,
-               QStringLiteral("no room for a script of %1 bytes or more: the scripts loaded by "
-                              "all connections hold %2 of the %3 bytes allowed")
+               QStringLiteral("no room for a script of %1 bytes or more: this connection's "
+                              "scripts hold %2 bytes, and beyond the reserve of %3 bytes that "
+                              "each connection has, the scripts of all connections hold %4 of "
+                              "the %5 bytes shared")
                    .arg(cost)
-                   .arg(handles_.ScriptMemory())
-                   .arg(handles_.MaxScriptMemory()));
+                   .arg(handles_.MemoryOf(OwnerOf(call)))
+                   .arg(handles_.Reserve())
+                   .arg(handles_.SharedMemory())
+                   .arg(handles_.MaxSharedMemory()));
 }
 
 QDBusMessage EngineService::Request(const QDBusMessage& call, int handle) {

@@ -539,6 +539,11 @@ class ScriptMemoryTest(SimTestCase):
         other = fresh.create()
         self.assertEqual(error_name(lambda: fresh.load(other, DENSE_SCRIPT)),
                          "ZEB2.OLE.Error.ScriptMemoryFull")
+        # However full the shared part, every connection has a reserve of its own, enough for
+        # the monitor's scripts.
+        for script in (TIME_SCRIPT, POPULATION_SCRIPT):
+            self.assertIsNone(fresh.load(other, script))
+            self.assertTrue(fresh.request(other)[0], script)
         hogs[0].close()
         wait_until(lambda: error_name(lambda: fresh.load(other, DENSE_SCRIPT)) is None,
                    "the memory of a closed connection's scripts given back")
