@@ -21,8 +21,11 @@ constexpr char kInjectedFault[] = "ZEB2.OLE.Error.InjectedFault";
 constexpr short kMacroCommandKind = 1;
 
 // How long the next turn waits for the next call of a connection that has just been answered
-// and has nothing more waiting: a client sends it a fraction of a millisecond after the answer.
-constexpr std::chrono::milliseconds kAnticipation{2};
+// and has nothing more waiting: a client sends it a fraction of a millisecond after the answer,
+// or a few on a busy machine. The wait ends as soon as that call comes.
+constexpr std::chrono::milliseconds kAnticipation{5};
+// How many calls of one connection a turn waits for in a row: the four of the monitor's query.
+constexpr int kMostAnticipated = 4;
 
 // rtar's choices follow the seed too, but from a stream of their own, so that queries do not
 // change the course of the world.
@@ -82,12 +85,12 @@ void EngineService::ForgetConnection(const QString& uniqueName) {
 }
 
 QDBusVariant EngineService::CreateCommand(short kind) {
-  Accept(false, [this, kind](const QDBusMessage& call) { return Create(call, kind); });
+  Accept(Call::kQuick, [this, kind](const QDBusMessage& call) { return Create(call, kind); });
   return {};
 }
 
 void EngineService::LoadCommand(int handle, const QString& script) {
-  Accept(false,
+  Accept(Call::kQuick,
          [this, handle, script](const QDBusMessage& call) { return Load(call, handle, script); });
 }
 
@@ -97,22 +100,32 @@ bool EngineService::RequestCommand(int handle, const QString& reply, int& handle
   Q_UNUSED(reply);
   Q_UNUSED(replyOut);
   handleOut = handle;
-  Accept(true, [this, handle](const QDBusMessage& call) { return Request(call, handle); });
+  Accept(Call::kRunsScript,
+         [this, handle](const QDBusMessage& call) { return Request(call, handle); });
   return false;
 }
 
 bool EngineService::DestroyCommand(int handle) {
-  Accept(false, [this, handle](const QDBusMessage& call) { return Destroy(call, handle); });
+  Accept(Call::kEndsQuery,
+         [this, handle](const QDBusMessage& call) { return Destroy(call, handle); });
   return false;
 }
 
-void EngineService::Accept(bool runsScript, Work work) {
+void EngineService::Accept(Call kind, Work work) {
   setDelayedReply(true);
   const QDBusMessage& call = message();
   const std::string owner = OwnerOf(call);
-  if (!runsScript && waiting_.CountOf(owner) == 0) {
+  if (kind != Call::kRunsScript && waiting_.CountOf(owner) == 0) {
     waiting_.Charge(owner, Serve(call, work));
-    Anticipate(owner);
+    if (kind == Call::kEndsQuery) {
+      // Its next query is a while off: the turn waits no longer.
+      if (owner == anticipated_ && anticipation_.isActive()) {
+        anticipation_.stop();
+        PostTurn();
+      }
+    } else {
+      Anticipate(owner);
+    }
     return;
   }
   waiting_.Push(owner, Pending{call, std::move(work)});
@@ -122,10 +135,14 @@ void EngineService::Accept(bool runsScript, Work work) {
 }
 
 void EngineService::Anticipate(const std::string& owner) {
-  // Once between two turns at most, so that no run of quick calls holds the turns back.
-  if (waiting_.Empty() || anticipation_.isActive())
+  // For one connection between two turns, and for a few of its calls at most, so that no run
+  // of quick calls holds the turns back.
+  if (waiting_.Empty() ||
+      (anticipations_ > 0 && (owner != anticipated_ || anticipations_ >= kMostAnticipated))) {
     return;
+  }
   anticipated_ = owner;
+  ++anticipations_;
   anticipation_.start();
 }
 
@@ -148,6 +165,7 @@ void EngineService::PostTurn() {
 void EngineService::Turn() {
   anticipation_.stop();
   anticipated_.clear();
+  anticipations_ = 0;
   std::optional<Pending> next = waiting_.Pop();
   if (!next)
     return;

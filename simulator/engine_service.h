@@ -50,11 +50,12 @@ namespace velmora {
 // already running, however many connections flood the engine, and one call runs at most
 // ScriptLimits::maxWork commands. The other calls of a connection with nothing waiting cost
 // little and are answered at once. After answering a connection that has nothing more
-// waiting, the next turn waits a moment (2 ms, once between two turns) for that connection's
-// next call, which is likely on its way: the monitor's query is four calls, each sent when the
-// one before is answered, and so gets through behind one run of another connection rather than
-// four. The delay fault holds back each answer on a timer of its own, without blocking the
-// world or other calls.
+// waiting, the next turn waits a moment (at most 5 ms) for that connection's next call, which
+// is likely on its way, and again after each of its next calls answered at once, up to four
+// waits for one connection between two turns, but not after a DestroyCommand, which ends a
+// query: the monitor's query is four calls, each sent when the one before is answered, and so
+// gets through behind one run of another connection rather than four. The delay fault holds back
+// each answer on a timer of its own, without blocking the world or other calls.
 class EngineService : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "ZEB2.OLE")
@@ -83,8 +84,13 @@ class EngineService : public QObject, protected QDBusContext {
     Work work;
   };
 
+  enum class Call {
+    kQuick,       // CreateCommand, LoadCommand
+    kRunsScript,  // RequestCommand
+    kEndsQuery,   // DestroyCommand: the last call of a query
+  };
   // Takes the call being delivered: serves it now, or queues it (see the class comment).
-  void Accept(bool runsScript, Work work);
+  void Accept(Call kind, Work work);
   // Serves the call whose turn it is, and asks for another turn while calls wait.
   void Turn();
   // Runs the call's work and sends the answer; returns how long that took.
@@ -115,6 +121,7 @@ class EngineService : public QObject, protected QDBusContext {
   bool turnPosted_ = false;
   QTimer anticipation_;  // runs while the next turn waits for anticipated_
   std::string anticipated_;
+  int anticipations_ = 0;  // waits for anticipated_ since the last turn
 };
 
 }  // namespace velmora

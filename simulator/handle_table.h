@@ -27,7 +27,7 @@ namespace velmora {
 class HandleTable {
  public:
   static constexpr std::size_t kMaxPerOwner = 64;
-  // 32 MiB: about 60 of the largest scripts (64 KiB of the densest text), or well over 100,000
+  // 32 MiB: about 70 of the largest scripts (64 KiB of the densest text), or well over 100,000
   // of the monitor's.
   static constexpr std::size_t kMaxScriptMemory = 32 * 1024 * 1024;
   // Ten times the monitor's largest script, text and compiled form.

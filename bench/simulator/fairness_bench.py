@@ -589,7 +589,7 @@ def percentile(values, fraction):
     return ordered[min(int(fraction * len(ordered)), len(ordered) - 1)]
 
 
-def attack_rows(sim, monitor_program):
+def attack_rows(sim, monitor_program, chosen=None):
     print("a monitor on a world at rate 20 beside attackers; another client's time query every "
           "%g s for %g s, each call with a %d s timeout:" % (QUERY_PERIOD, MEASURE,
                                                               MONITOR_MS // 1000))
@@ -597,6 +597,9 @@ def attack_rows(sim, monitor_program):
                                                  "failed queries", "monitor", "sim peak RSS"))
     attacks = [(None, "none")] + [(n, "%d connections flooding" % n) for n in FLOODERS] + [
         ("fill", "script memory filled to the byte")]
+    if chosen:
+        names = chosen.split(",")
+        attacks = [(attack, name) for attack, name in attacks if str(attack).lower() in names]
     for attack, name in attacks:
         times, failures, rate, ending, peak, note = attack_row(sim, monitor_program, attack)
         failed = ", ".join("%s %d" % item for item in sorted(failures.items())) or "0"
@@ -613,6 +616,7 @@ def main():
     parser.add_argument("--sim", help="the velmora-sim to measure")
     parser.add_argument("--monitor", help="the tavrel-monitor for the rows of (c)")
     parser.add_argument("--only-attacks", action="store_true", help="measure (c) alone")
+    parser.add_argument("--attacks", help="the rows of (c) to measure, such as 150,fill")
     parser.add_argument("--flood", nargs=2, metavar=("ADDRESS", "SCRIPT"), help=argparse.SUPPRESS)
     parser.add_argument("--flood-many", nargs=3, help=argparse.SUPPRESS)
     parser.add_argument("--fill", nargs=2, help=argparse.SUPPRESS)
@@ -633,7 +637,7 @@ def main():
     if options.only_attacks:
         if not options.monitor:
             parser.error("--only-attacks needs --monitor")
-        attack_rows(sim, os.path.abspath(options.monitor))
+        attack_rows(sim, os.path.abspath(options.monitor), options.attacks)
         return
 
     print("one request alone, eight nested enums over ten individuals:")
@@ -662,7 +666,7 @@ def main():
                       "the engine still answers" if alive else "THE ENGINE NO LONGER ANSWERS"))
 
     if options.monitor:
-        attack_rows(sim, os.path.abspath(options.monitor))
+        attack_rows(sim, os.path.abspath(options.monitor), options.attacks)
 
 
 if __name__ == "__main__":
