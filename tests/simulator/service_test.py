@@ -469,6 +469,43 @@ class FairnessTest(SimTestCase):
         # Served in turn, not after the flood: most of the flood is answered after it.
         self.assertLess(position, len(flood) // 2, [who for who, _ in answers])
 
+    def test_a_light_connection_goes_before_many_flooders(self):
+        # Served by work, not by turns: a connection known to ask little waits for the run in
+        # progress, not for one run of each flooding connection.
+        self.start_sim("--rate=0", "--population=10")
+        light = self.client()
+        self.assertEqual(light.query(TIME_SCRIPT), (True, "0"))  # now known to ask little
+        flooders = [self.client() for _ in range(10)]
+        handles = [flooder.create() for flooder in flooders]
+        for flooder, handle in zip(flooders, handles):
+            flooder.load(handle, SLOW_SCRIPT)
+        answers = []  # who, in the order the answers came in
+        for flooder, handle in zip(flooders, handles):
+            for _ in range(3):
+                flooder.send("RequestCommand", "(is)", (handle, ""), "(bis)",
+                             lambda answer: answers.append("flood"))
+        for flooder in flooders:
+            flooder.connection.flush_sync(None)
+
+        def created(answer):
+            light.send("LoadCommand", "(is)", (answer[0], TIME_SCRIPT), "()",
+                       lambda _: light.send("RequestCommand", "(is)", (answer[0], ""), "(bis)",
+                                            requested))
+
+        def requested(answer):
+            answers.append(answer[0::2])
+            light.send("DestroyCommand", "(i)", (answer[1],), "(b)", lambda _: None)
+
+        run_main_loop_until(lambda: answers, "the first answer of the flood")
+        start = len(answers)
+        light.send("CreateCommand", "(n)", (1,), "(v)", created)
+        run_main_loop_until(lambda: len(answers) == 31, "every answer")
+        position = next(i for i, who in enumerate(answers) if who != "flood")
+        self.assertEqual(answers[position], (True, "0"))
+        # Round-robin would put it behind one run of each of the ten.
+        self.assertLessEqual(position - start, 3, answers)
+        self.assertLess(start, 10, "the flood ran before the query was sent")
+
     def test_calls_of_one_connection_keep_their_order(self):
         # A load waits behind a slow request of its own connection, and the request after it
         # runs the new script.
