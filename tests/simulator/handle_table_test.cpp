@@ -124,19 +124,21 @@ void RunSteps(HandleTable& table, const std::vector<Step>& steps) {
 
 const std::string kPopulationScript =
     "enum 2 20 24,dde: putv ov12,dde: putv ov00,dde: putv ov50,next";
+const char* const kBig = kPopulationScript.c_str();
+const char* const kSmall = "dde: putv 1";
+
+std::size_t CostOf(const char* script) {
+  return MacroScript::Compile(script).MemoryCost();
+}
 
 // The memory of loaded scripts, over all connections: what a load costs, what gives it back,
 // and where the budget ends.
 TEST(HandleTableTest, ScriptMemoryStaysWithinTheBudget) {
-  const std::string& bigText = kPopulationScript;
-  const std::size_t big = MacroScript::Compile(bigText).MemoryCost();
-  const std::size_t small = MacroScript::Compile("dde: putv 1").MemoryCost();
-  const std::size_t refused = MacroScript::Compile("bogus").MemoryCost();
+  const std::size_t big = CostOf(kBig);
+  const std::size_t small = CostOf(kSmall);
+  const std::size_t refused = CostOf("bogus");
   ASSERT_GT(big, small);
   ASSERT_GT(small, refused);
-
-  const char* kBig = bigText.c_str();
-  const char* kSmall = "dde: putv 1";
   struct Case {
     const char* name;
     std::size_t budget;
@@ -207,11 +209,9 @@ TEST(HandleTableTest, ScriptMemoryStaysWithinTheBudget) {
 // Each connection's reserve: what one connection cannot take from another, however full it
 // makes the shared part.
 TEST(HandleTableTest, EveryConnectionKeepsItsReserve) {
-  const std::size_t big = MacroScript::Compile(kPopulationScript).MemoryCost();
-  const std::size_t small = MacroScript::Compile("dde: putv 1").MemoryCost();
+  const std::size_t big = CostOf(kBig);
+  const std::size_t small = CostOf(kSmall);
   ASSERT_GT(big, small);
-  const char* kBig = kPopulationScript.c_str();
-  const char* kSmall = "dde: putv 1";
   struct Case {
     const char* name;
     std::size_t shared;

@@ -175,6 +175,22 @@ class Client:
         return ran, reply
 
 
+def send_query(client, script, requested, destroyed=lambda answer: None):
+    """The monitor's query, each call sent when the one before is answered, without waiting:
+    the main loop runs `requested` with the RequestCommand's answer and `destroyed` with the
+    DestroyCommand's."""
+    def created(answer):
+        client.send("LoadCommand", "(is)", (answer[0], script), "()",
+                    lambda _: client.send("RequestCommand", "(is)", (answer[0], ""), "(bis)",
+                                          request_answered))
+
+    def request_answered(answer):
+        requested(answer)
+        client.send("DestroyCommand", "(i)", (answer[1],), "(b)", destroyed)
+
+    client.send("CreateCommand", "(n)", (1,), "(v)", created)
+
+
 def run_main_loop_until(condition, what, seconds=120):
     context = GLib.MainContext.default()
     deadline = time.monotonic() + seconds
@@ -447,17 +463,9 @@ class FairnessTest(SimTestCase):
         flooder.connection.flush_sync(None)
 
         # The monitor's time query, each call sent when the one before is answered.
-        def created(answer):
-            second.send("LoadCommand", "(is)", (answer[0], TIME_SCRIPT), "()",
-                        lambda _: second.send("RequestCommand", "(is)", (answer[0], ""), "(bis)",
-                                              requested))
-
-        def requested(answer):
-            answers.append(("second", answer))
-            second.send("DestroyCommand", "(i)", (answer[1],), "(b)", destroyed.append)
-
         destroyed = []
-        second.send("CreateCommand", "(n)", (1,), "(v)", created)
+        send_query(second, TIME_SCRIPT, lambda answer: answers.append(("second", answer)),
+                   destroyed.append)
         run_main_loop_until(lambda: len(answers) == len(flood) + 1 and destroyed,
                             "every answer")
 
@@ -486,19 +494,9 @@ class FairnessTest(SimTestCase):
                              lambda answer: answers.append("flood"))
         for flooder in flooders:
             flooder.connection.flush_sync(None)
-
-        def created(answer):
-            light.send("LoadCommand", "(is)", (answer[0], TIME_SCRIPT), "()",
-                       lambda _: light.send("RequestCommand", "(is)", (answer[0], ""), "(bis)",
-                                            requested))
-
-        def requested(answer):
-            answers.append(answer[0::2])
-            light.send("DestroyCommand", "(i)", (answer[1],), "(b)", lambda _: None)
-
         run_main_loop_until(lambda: answers, "the first answer of the flood")
         start = len(answers)
-        light.send("CreateCommand", "(n)", (1,), "(v)", created)
+        send_query(light, TIME_SCRIPT, lambda answer: answers.append(answer[0::2]))
         run_main_loop_until(lambda: len(answers) == 31, "every answer")
         position = next(i for i, who in enumerate(answers) if who != "flood")
         self.assertEqual(answers[position], (True, "0"))
