@@ -213,11 +213,12 @@ QDBusMessage EngineService::Load(const QDBusMessage& call, int handle, const QSt
     return Error(call, kInjectedFault, QStringLiteral("LoadCommand failed (injected fault)"));
   const std::string owner = OwnerOf(call);
   const std::string utf8 = text.toStdString();
-  // Compiling costs far more than reading the length: a flood of loads into a full budget is
-  // turned away at once, and the bus's backlog of unread calls stays short.
-  const std::size_t least = velmora::MacroScript::LeastMemoryCost(utf8);
-  if (!handles_.HasRoom(owner, handle, least))
-    return ScriptMemoryFull(call, least);
+  // Compiling costs far more than counting commands: a flood of loads into a full memory is
+  // turned away without compiling, and the bus's backlog of unread calls stays short. A text
+  // whose script would not fit if accepted is refused, even if the language would refuse it.
+  const std::size_t most = velmora::MacroScript::MostMemoryCost(utf8);
+  if (!handles_.HasRoom(owner, handle, most))
+    return ScriptMemoryFull(call, most);
   velmora::MacroScript script = velmora::MacroScript::Compile(utf8);
   const std::size_t cost = script.MemoryCost();
   if (!handles_.Load(owner, handle, std::move(script)))
@@ -227,7 +228,7 @@ QDBusMessage EngineService::Load(const QDBusMessage& call, int handle, const QSt
 
 QDBusMessage EngineService::ScriptMemoryFull(const QDBusMessage& call, std::size_t cost) const {
   return Error(call, kScriptMemoryFull,
-               QStringLiteral("no room for a script of %1 bytes or more: this connection's "
+               QStringLiteral("no room for a script of %1 bytes: this connection's "
                               "scripts hold %2 bytes, and beyond the reserve of %3 bytes that "
                               "each connection has, the scripts of all connections hold %4 of "
                               "the %5 bytes shared")

@@ -30,10 +30,10 @@ namespace velmora {
 //   ZEB2.OLE.Error.TooManyHandles    the connection holds HandleTable::kMaxPerOwner already
 //   ZEB2.OLE.Error.UnknownHandle     no live handle of that number
 //   ZEB2.OLE.Error.ForeignHandle     the handle belongs to another connection
-//   ZEB2.OLE.Error.ScriptMemoryFull  LoadCommand of a script that would take the connection's
-//                                    scripts past its reserve and what is left of the shared
-//                                    script memory (see HandleTable); the handle keeps the
-//                                    script it had
+//   ZEB2.OLE.Error.ScriptMemoryFull  LoadCommand of a script that, if accepted, would take the
+//                                    connection's scripts past its reserve and what is left of
+//                                    the shared script memory (see HandleTable); the handle
+//                                    keeps the script it had
 //   ZEB2.OLE.Error.InjectedFault     a fault option made the call fail
 // A script that is refused (beyond the language or ScriptLimits, such as longer than
 // maxScriptLength or running more than maxWork commands), or was never loaded, makes
