@@ -21,8 +21,11 @@ constexpr char kInjectedFault[] = "ZEB2.OLE.Error.InjectedFault";
 constexpr short kMacroCommandKind = 1;
 
 // How long the next turn waits for the next call of a connection that has just been answered
-// and has nothing more waiting: a client sends it a fraction of a millisecond after the answer.
-constexpr std::chrono::milliseconds kAnticipation{2};
+// and has nothing more waiting: a client sends it a fraction of a millisecond after the answer,
+// or a few on a busy machine. The wait ends as soon as that call comes.
+constexpr std::chrono::milliseconds kAnticipation{5};
+// How many calls of one connection a turn waits for in a row: the four of the monitor's query.
+constexpr int kMostAnticipated = 4;
 
 // rtar's choices follow the seed too, but from a stream of their own, so that queries do not
 // change the course of the world.
@@ -82,12 +85,12 @@ void EngineService::ForgetConnection(const QString& uniqueName) {
 }
 
 QDBusVariant EngineService::CreateCommand(short kind) {
-  Accept(false, [this, kind](const QDBusMessage& call) { return Create(call, kind); });
+  Accept(Call::kQuick, [this, kind](const QDBusMessage& call) { return Create(call, kind); });
   return {};
 }
 
 void EngineService::LoadCommand(int handle, const QString& script) {
-  Accept(false,
+  Accept(Call::kQuick,
          [this, handle, script](const QDBusMessage& call) { return Load(call, handle, script); });
 }
 
@@ -97,22 +100,32 @@ bool EngineService::RequestCommand(int handle, const QString& reply, int& handle
   Q_UNUSED(reply);
   Q_UNUSED(replyOut);
   handleOut = handle;
-  Accept(true, [this, handle](const QDBusMessage& call) { return Request(call, handle); });
+  Accept(Call::kRunsScript,
+         [this, handle](const QDBusMessage& call) { return Request(call, handle); });
   return false;
 }
 
 bool EngineService::DestroyCommand(int handle) {
-  Accept(false, [this, handle](const QDBusMessage& call) { return Destroy(call, handle); });
+  Accept(Call::kEndsQuery,
+         [this, handle](const QDBusMessage& call) { return Destroy(call, handle); });
   return false;
 }
 
-void EngineService::Accept(bool runsScript, Work work) {
+void EngineService::Accept(Call kind, Work work) {
   setDelayedReply(true);
   const QDBusMessage& call = message();
   const std::string owner = OwnerOf(call);
-  if (!runsScript && waiting_.CountOf(owner) == 0) {
-    Answer(work(call));
-    Anticipate(owner);
+  if (kind != Call::kRunsScript && waiting_.CountOf(owner) == 0) {
+    waiting_.Charge(owner, Serve(call, work));
+    if (kind == Call::kEndsQuery) {
+      // Its next query is a while off: the turn waits no longer.
+      if (owner == anticipated_ && anticipation_.isActive()) {
+        anticipation_.stop();
+        PostTurn();
+      }
+    } else {
+      Anticipate(owner);
+    }
     return;
   }
   waiting_.Push(owner, Pending{call, std::move(work)});
@@ -122,10 +135,14 @@ void EngineService::Accept(bool runsScript, Work work) {
 }
 
 void EngineService::Anticipate(const std::string& owner) {
-  // Once between two turns at most, so that no run of quick calls holds the turns back.
-  if (waiting_.Empty() || anticipation_.isActive())
+  // For one connection between two turns, and for a few of its calls at most, so that no run
+  // of quick calls holds the turns back.
+  if (waiting_.Empty() ||
+      (anticipations_ > 0 && (owner != anticipated_ || anticipations_ >= kMostAnticipated))) {
     return;
+  }
   anticipated_ = owner;
+  ++anticipations_;
   anticipation_.start();
 }
 
@@ -148,15 +165,25 @@ void EngineService::PostTurn() {
 void EngineService::Turn() {
   anticipation_.stop();
   anticipated_.clear();
+  anticipations_ = 0;
   std::optional<Pending> next = waiting_.Pop();
   if (!next)
     return;
   const std::string owner = OwnerOf(next->call);
-  Answer(next->work(next->call));
+  waiting_.ChargePopped(owner, Serve(next->call, next->work));
   if (waiting_.CountOf(owner) == 0)
     Anticipate(owner);
   if (!waiting_.Empty() && !anticipation_.isActive())
     PostTurn();
+}
+
+velmora::FairQueue<EngineService::Pending>::Cost EngineService::Serve(const QDBusMessage& call,
+                                                                      const Work& work) {
+  // The answer's marshalling is part of the cost: for a large reply it is most of it.
+  const auto start = std::chrono::steady_clock::now();
+  Answer(work(call));
+  return std::chrono::duration_cast<velmora::FairQueue<Pending>::Cost>(
+      std::chrono::steady_clock::now() - start);
 }
 
 QDBusMessage EngineService::Create(const QDBusMessage& call, short kind) {
@@ -186,11 +213,12 @@ QDBusMessage EngineService::Load(const QDBusMessage& call, int handle, const QSt
     return Error(call, kInjectedFault, QStringLiteral("LoadCommand failed (injected fault)"));
   const std::string owner = OwnerOf(call);
   const std::string utf8 = text.toStdString();
-  // Compiling costs far more than reading the length: a flood of loads into a full budget is
-  // turned away at once, and the bus's backlog of unread calls stays short.
-  const std::size_t least = velmora::MacroScript::LeastMemoryCost(utf8);
-  if (!handles_.HasRoom(owner, handle, least))
-    return ScriptMemoryFull(call, least);
+  // Compiling costs far more than counting commands: a flood of loads into a full memory is
+  // turned away without compiling, and the bus's backlog of unread calls stays short. A text
+  // whose script would not fit if accepted is refused, even if the language would refuse it.
+  const std::size_t most = velmora::MacroScript::MostMemoryCost(utf8);
+  if (!handles_.HasRoom(owner, handle, most))
+    return ScriptMemoryFull(call, most);
   velmora::MacroScript script = velmora::MacroScript::Compile(utf8);
   const std::size_t cost = script.MemoryCost();
   if (!handles_.Load(owner, handle, std::move(script)))
@@ -200,11 +228,15 @@ QDBusMessage EngineService::Load(const QDBusMessage& call, int handle, const QSt
 
 QDBusMessage EngineService::ScriptMemoryFull(const QDBusMessage& call, std::size_t cost) const {
   return Error(call, kScriptMemoryFull,
-               QStringLiteral("no room for a script of %1 bytes or more: the scripts loaded by "
-                              "all connections hold %2 of the %3 bytes allowed")
+               QStringLiteral("no room for a script of %1 bytes: this connection's "
+                              "scripts hold %2 bytes, and beyond the reserve of %3 bytes that "
+                              "each connection has, the scripts of all connections hold %4 of "
+                              "the %5 bytes shared")
                    .arg(cost)
-                   .arg(handles_.ScriptMemory())
-                   .arg(handles_.MaxScriptMemory()));
+                   .arg(handles_.MemoryOf(OwnerOf(call)))
+                   .arg(handles_.Reserve())
+                   .arg(handles_.SharedMemory())
+                   .arg(handles_.MaxSharedMemory()));
 }
 
 QDBusMessage EngineService::Request(const QDBusMessage& call, int handle) {

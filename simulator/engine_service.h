@@ -30,26 +30,32 @@ namespace velmora {
 //   ZEB2.OLE.Error.TooManyHandles    the connection holds HandleTable::kMaxPerOwner already
 //   ZEB2.OLE.Error.UnknownHandle     no live handle of that number
 //   ZEB2.OLE.Error.ForeignHandle     the handle belongs to another connection
-//   ZEB2.OLE.Error.ScriptMemoryFull  LoadCommand of a script that would take the scripts of all
-//                                    connections past HandleTable::kMaxScriptMemory; the handle
+//   ZEB2.OLE.Error.ScriptMemoryFull  LoadCommand of a script that, if accepted, would take the
+//                                    connection's scripts past its reserve and what is left of
+//                                    the shared script memory (see HandleTable); the handle
 //                                    keeps the script it had
 //   ZEB2.OLE.Error.InjectedFault     a fault option made the call fail
 // A script that is refused (beyond the language or ScriptLimits, such as longer than
 // maxScriptLength or running more than maxWork commands), or was never loaded, makes
 // RequestCommand answer false with an empty reply.
 //
-// Every connection is served in turn. Each call is answered as a delayed reply, and the calls
+// Connections are served fair by work. Each call is answered as a delayed reply, and the calls
 // of one connection run and are answered in the order they were made. A RequestCommand, and
-// any call of a connection whose earlier calls still wait, joins that connection's queue; the
-// queues are served round-robin, one call per turn of the event loop, so that calls arriving
-// from other connections get in between: a connection waits for at most one call of each other
-// connection, and one call runs at most ScriptLimits::maxWork commands. The other calls of a
-// connection with nothing waiting cost little and are answered at once. After answering a
-// connection that has nothing more waiting, the next turn waits a moment (2 ms, once between
-// two turns) for that connection's next call, which is likely on its way: the monitor's query
-// is four calls, each sent when the one before is answered, and so gets through behind one run
-// of another connection rather than four. The delay fault holds back each answer on a timer of
-// its own, without blocking the world or other calls.
+// any call of a connection whose earlier calls still wait, joins that connection's queue in a
+// FairQueue; the queue hands out one call per turn of the event loop, so that calls arriving
+// from other connections get in between. Every call is charged to its connection at the time
+// it took to serve (answer included), and the next call is that of the waiting connection with
+// the least work done, counting the cost of its last request as the cost of the next (see
+// FairQueue): a connection that asks little, as a monitor does, waits for at most the one call
+// already running, however many connections flood the engine, and one call runs at most
+// ScriptLimits::maxWork commands. The other calls of a connection with nothing waiting cost
+// little and are answered at once. After answering a connection that has nothing more
+// waiting, the next turn waits a moment (at most 5 ms) for that connection's next call, which
+// is likely on its way, and again after each of its next calls answered at once, up to four
+// waits for one connection between two turns, but not after a DestroyCommand, which ends a
+// query: the monitor's query is four calls, each sent when the one before is answered, and so
+// gets through behind one run of another connection rather than four. The delay fault holds back
+// each answer on a timer of its own, without blocking the world or other calls.
 class EngineService : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "ZEB2.OLE")
@@ -78,10 +84,17 @@ class EngineService : public QObject, protected QDBusContext {
     Work work;
   };
 
+  enum class Call {
+    kQuick,       // CreateCommand, LoadCommand
+    kRunsScript,  // RequestCommand
+    kEndsQuery,   // DestroyCommand: the last call of a query
+  };
   // Takes the call being delivered: serves it now, or queues it (see the class comment).
-  void Accept(bool runsScript, Work work);
+  void Accept(Call kind, Work work);
   // Serves the call whose turn it is, and asks for another turn while calls wait.
   void Turn();
+  // Runs the call's work and sends the answer; returns how long that took.
+  velmora::FairQueue<Pending>::Cost Serve(const QDBusMessage& call, const Work& work);
   void PostTurn();
   // Holds the next turn back for a moment, for the next call of `owner`, just answered.
   void Anticipate(const std::string& owner);
@@ -108,6 +121,7 @@ class EngineService : public QObject, protected QDBusContext {
   bool turnPosted_ = false;
   QTimer anticipation_;  // runs while the next turn waits for anticipated_
   std::string anticipated_;
+  int anticipations_ = 0;  // waits for anticipated_ since the last turn
 };
 
 }  // namespace velmora

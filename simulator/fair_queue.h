@@ -1,74 +1,124 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace velmora {
 
-// Work waiting for the engine, from many owners (bus connections), handed out one item at a time
-// in turns: each owner's items in the order they were pushed, the owners round-robin. An owner
-// whose queue runs empty leaves the rotation. An owner that starts waiting joins the rotation
-// behind the owners already waiting, but ahead of the owner served last, whose turn ends only
-// at the next Pop. So an owner waits for at most one item of each other owner that waits,
-// however many those have queued.
+// Work waiting for the engine, from many owners (bus connections), handed out one item at a
+// time, fair by the work done rather than by turns: start-time fair queueing, with costs
+// measured after the work, since nobody knows beforehand what a script will cost.
+//
+// Every owner has a tag, the virtual time at which the work done for it so far ends; every cost
+// charged to it moves its tag on by that cost. The virtual time is where the item served last
+// started. When an item comes to the head of its owner's queue, its start is fixed: its owner's
+// tag, or the virtual time if that is later (an owner that was idle, or is new, starts where the
+// others stand, so idleness earns no credit to spend later), and so is its finish: the start
+// plus the cost of its owner's last item from this queue, which stands in for the cost of this
+// one. An owner with none yet counts as kFirstCost: a newcomer goes ahead of owners known to ask
+// much, but behind those known to ask little, so that a crowd of new connections does not hold
+// back a monitor that has been there a while. The next item is the
+// head with the earliest finish (equal ones: the item that waited longest); since finishes are
+// fixed while owners wait, every waiting owner gets its turn.
 template <typename Item>
 class FairQueue {
  public:
+  using Cost = std::chrono::nanoseconds;
+  static constexpr Cost kFirstCost = std::chrono::milliseconds(1);
+
   void Push(const std::string& owner, Item item) {
-    std::deque<Item>& queue = queues_[owner];
-    if (queue.empty())
-      rotation_.push_back(owner);
-    queue.push_back(std::move(item));
+    Account& account = accounts_[owner];
+    if (account.items.empty())
+      waiting_.push_back(&account);
+    account.items.push_back({std::move(item), pushed_++});
   }
 
-  // The oldest item of the owner whose turn it is, or nullopt when nothing waits.
+  // The oldest item of the owner whose turn it is, or nullopt when nothing waits. Charge its
+  // cost with ChargePopped before the next Pop.
   std::optional<Item> Pop() {
-    if (servedWaits_) {
-      rotation_.push_back(std::move(rotation_.front()));
-      rotation_.pop_front();
-      servedWaits_ = false;
+    // A scan: owners that wait at once are few, and an item's work dwarfs it.
+    for (Account* account : waiting_) {
+      if (!account->head) {
+        const Cost start = std::max(account->tag, virtual_);
+        account->head = Head{start, start + account->last};
+      }
     }
-    if (rotation_.empty())
+    const auto chosen =
+        std::min_element(waiting_.begin(), waiting_.end(), [](const Account* a, const Account* b) {
+          return a->head->finish != b->head->finish
+                     ? a->head->finish < b->head->finish
+                     : a->items.front().order < b->items.front().order;
+        });
+    if (chosen == waiting_.end())
       return std::nullopt;
-    const auto found = queues_.find(rotation_.front());
-    Item item = std::move(found->second.front());
-    found->second.pop_front();
-    if (found->second.empty()) {
-      queues_.erase(found);
-      rotation_.pop_front();
-    } else {
-      servedWaits_ = true;
-    }
+    Account& account = **chosen;
+    virtual_ = std::max(virtual_, account.head->start);
+    account.tag = account.head->start;  // ChargePopped adds the cost
+    account.head.reset();
+    Item item = std::move(account.items.front().item);
+    account.items.pop_front();
+    if (account.items.empty())
+      waiting_.erase(chosen);
     return item;
   }
 
-  // Forgets every item of the owner (its connection has left); the others keep their turns.
+  // What the item popped last for `owner` cost.
+  void ChargePopped(const std::string& owner, Cost cost) {
+    Account& account = accounts_[owner];
+    account.tag += cost;  // from the item's start
+    account.last = cost;
+  }
+
+  // Work done for `owner` outside the queue, such as a call answered at once.
+  void Charge(const std::string& owner, Cost cost) {
+    Account& account = accounts_[owner];
+    account.tag = std::max(account.tag, virtual_) + cost;
+  }
+
+  // Forgets the owner, its items and its account (its connection has left).
   void DropOwner(const std::string& owner) {
-    if (queues_.erase(owner) == 0)
+    const auto found = accounts_.find(owner);
+    if (found == accounts_.end())
       return;
-    const auto position = std::find(rotation_.begin(), rotation_.end(), owner);
-    if (position == rotation_.begin())
-      servedWaits_ = false;
-    rotation_.erase(position);
+    std::erase(waiting_, &found->second);
+    accounts_.erase(found);
   }
 
   std::size_t CountOf(const std::string& owner) const {
-    const auto found = queues_.find(owner);
-    return found == queues_.end() ? 0 : found->second.size();
+    const auto found = accounts_.find(owner);
+    return found == accounts_.end() ? 0 : found->second.items.size();
   }
-  bool Empty() const { return rotation_.empty(); }
+  bool Empty() const { return waiting_.empty(); }
 
  private:
-  std::unordered_map<std::string, std::deque<Item>> queues_;  // only owners with items
-  // The owners with items, whose turn is next first; but while servedWaits_, the first is the
-  // owner served last, which still has items and goes to the end at the next Pop.
-  std::deque<std::string> rotation_;
-  bool servedWaits_ = false;
+  struct Waiting {
+    Item item;
+    std::uint64_t order;  // of pushing, over all owners
+  };
+  struct Head {
+    Cost start;
+    Cost finish;
+  };
+  struct Account {
+    std::deque<Waiting> items;
+    Cost tag{0};
+    Cost last = kFirstCost;
+    std::optional<Head> head;  // of items.front(), fixed at the first Pop that sees it
+  };
+
+  // Every owner that has called since its connection came; the nodes stay where they are.
+  std::unordered_map<std::string, Account> accounts_;
+  std::vector<Account*> waiting_;  // the accounts with items
+  Cost virtual_{0};
+  std::uint64_t pushed_ = 0;
 };
 
 }  // namespace velmora

@@ -5,8 +5,8 @@
 
 namespace velmora {
 
-HandleTable::HandleTable(std::int32_t first, std::size_t maxScriptMemory)
-    : next_(first > 0 ? first : 1), maxScriptMemory_(maxScriptMemory) {}
+HandleTable::HandleTable(std::int32_t first, std::size_t sharedMemory, std::size_t reserve)
+    : next_(first > 0 ? first : 1), maxSharedMemory_(sharedMemory), reserve_(reserve) {}
 
 std::optional<std::int32_t> HandleTable::Create(const std::string& owner) {
   if (CountOf(owner) >= kMaxPerOwner)
@@ -17,7 +17,7 @@ std::optional<std::int32_t> HandleTable::Create(const std::string& owner) {
   const std::int32_t handle = next_;
   next_ = next_ == std::numeric_limits<std::int32_t>::max() ? 1 : next_ + 1;
   entries_.emplace(handle, Entry{owner, std::nullopt});
-  byOwner_[owner].push_back(handle);
+  byOwner_[owner].handles.push_back(handle);
   return handle;
 }
 
@@ -40,7 +40,8 @@ bool HandleTable::Load(const std::string& owner, std::int32_t handle, MacroScrip
   if (!HasRoom(owner, handle, cost))
     return false;
   Entry& entry = entries_.at(handle);
-  scriptMemory_ = scriptMemory_ - CostOf(entry) + cost;
+  Holding& holding = byOwner_.at(owner);
+  Account(holding, holding.memory - CostOf(entry) + cost);
   entry.script = std::move(script);
   return true;
 }
@@ -48,9 +49,10 @@ bool HandleTable::Load(const std::string& owner, std::int32_t handle, MacroScrip
 bool HandleTable::HasRoom(const std::string& owner, std::int32_t handle, std::size_t cost) const {
   if (Check(owner, handle) != Access::kGranted)
     return false;
-  // The total never passes the budget, so neither does the part of it held by other handles.
-  const std::size_t others = scriptMemory_ - CostOf(entries_.at(handle));
-  return cost <= maxScriptMemory_ - others;
+  // The shared part never passes its size, so neither does the part held by other owners.
+  const std::size_t held = byOwner_.at(owner).memory;
+  const std::size_t others = sharedMemory_ - Beyond(held);
+  return Beyond(held - CostOf(entries_.at(handle)) + cost) <= maxSharedMemory_ - others;
 }
 
 HandleTable::Access HandleTable::Destroy(const std::string& owner, std::int32_t handle) {
@@ -58,11 +60,11 @@ HandleTable::Access HandleTable::Destroy(const std::string& owner, std::int32_t 
   if (access != Access::kGranted)
     return access;
   const auto found = entries_.find(handle);
-  Release(found->second);
-  entries_.erase(found);
   const auto held = byOwner_.find(owner);
-  std::erase(held->second, handle);
-  if (held->second.empty())
+  Account(held->second, held->second.memory - CostOf(found->second));
+  entries_.erase(found);
+  std::erase(held->second.handles, handle);
+  if (held->second.handles.empty())
     byOwner_.erase(held);
   return access;
 }
@@ -71,11 +73,9 @@ void HandleTable::DropOwner(const std::string& owner) {
   const auto held = byOwner_.find(owner);
   if (held == byOwner_.end())
     return;
-  for (const std::int32_t handle : held->second) {
-    const auto found = entries_.find(handle);
-    Release(found->second);
-    entries_.erase(found);
-  }
+  for (const std::int32_t handle : held->second.handles)
+    entries_.erase(handle);
+  Account(held->second, 0);
   byOwner_.erase(held);
 }
 
@@ -83,13 +83,20 @@ std::size_t HandleTable::CostOf(const Entry& entry) {
   return entry.script ? entry.script->MemoryCost() : 0;
 }
 
-void HandleTable::Release(const Entry& entry) {
-  scriptMemory_ -= CostOf(entry);
+void HandleTable::Account(Holding& holding, std::size_t memory) {
+  scriptMemory_ = scriptMemory_ - holding.memory + memory;
+  sharedMemory_ = sharedMemory_ - Beyond(holding.memory) + Beyond(memory);
+  holding.memory = memory;
 }
 
 std::size_t HandleTable::CountOf(const std::string& owner) const {
   const auto held = byOwner_.find(owner);
-  return held == byOwner_.end() ? 0 : held->second.size();
+  return held == byOwner_.end() ? 0 : held->second.handles.size();
+}
+
+std::size_t HandleTable::MemoryOf(const std::string& owner) const {
+  const auto held = byOwner_.find(owner);
+  return held == byOwner_.end() ? 0 : held->second.memory;
 }
 
 }  // namespace velmora

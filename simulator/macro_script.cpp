@@ -1,5 +1,6 @@
 #include "simulator/macro_script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <optional>
@@ -189,6 +190,13 @@ std::size_t MacroScript::MemoryCost() const {
 
 std::size_t MacroScript::LeastMemoryCost(std::string_view text, const ScriptLimits& limits) {
   return sizeof(MacroScript) + (text.size() > limits.maxScriptLength ? 0 : text.size());
+}
+
+std::size_t MacroScript::MostMemoryCost(std::string_view text, const ScriptLimits& limits) {
+  if (text.size() > limits.maxScriptLength)
+    return sizeof(MacroScript);
+  const auto commands = static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) + 1;
+  return sizeof(MacroScript) + text.size() + commands * sizeof(Instruction);
 }
 
 RunResult MacroScript::Run(const ObjectStore& store, Random& chooser) const {

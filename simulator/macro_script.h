@@ -95,6 +95,9 @@ class MacroScript {
   std::size_t MemoryCost() const;
   // What Compile(text, limits).MemoryCost() comes to at least, known without compiling.
   static std::size_t LeastMemoryCost(std::string_view text, const ScriptLimits& limits = {});
+  // What it comes to at most, known without compiling: one instruction per command. Exactly
+  // that for a script that is accepted.
+  static std::size_t MostMemoryCost(std::string_view text, const ScriptLimits& limits = {});
 
  private:
   std::vector<Instruction> code_;

@@ -78,6 +78,14 @@ bool ReadRate(std::string_view text, double& value) {
   return true;
 }
 
+// What the message about a bad value of the option `name` adds to the value.
+std::string Bound(std::string_view name) {
+  if (name != "--population")
+    return "";
+  return " (at most " + std::to_string(kMaxPopulation) +
+         ", the largest world whose population query fits the engine's limits)";
+}
+
 using Setter = std::function<bool(std::string_view, Options&)>;
 
 // Every option that takes a value, by name.
@@ -182,7 +190,8 @@ ParsedOptions ParseOptions(std::span<const std::string> arguments,
     if (value == nullptr || *value == '\0')
       continue;
     if (!ValueOptions().at(option)(value, parsed.options)) {
-      parsed.error = std::string("bad value of ") + variable + ": \"" + value + "\"";
+      parsed.error =
+          std::string("bad value of ") + variable + ": \"" + value + "\"" + Bound(option);
       return parsed;
     }
   }
@@ -214,7 +223,8 @@ ParsedOptions ParseOptions(std::span<const std::string> arguments,
       return parsed;
     }
     if (!found->second(value, parsed.options)) {
-      parsed.error = "bad value of " + std::string(name) + ": \"" + std::string(value) + "\"";
+      parsed.error =
+          "bad value of " + std::string(name) + ": \"" + std::string(value) + "\"" + Bound(name);
       return parsed;
     }
   }
@@ -236,7 +246,8 @@ World:
   --seed=N               seed of the world and of rtar's choices (default 1)
   --rate=R               world seconds per wall second, fractions allowed, 0 stops the clock
                          (default 1, at most 10000)
-  --population=N         individuals at world time 0 (default 10, at most 1000000)
+  --population=N         individuals at world time 0 (default 10, at most the
+                         largest world of Limits below)
   The environment variables VELMORA_SIM_SEED, VELMORA_SIM_RATE and VELMORA_SIM_POPULATION set
   the same; the command line wins.
 
@@ -255,15 +266,21 @@ Faults, all off by default:
   const auto number = [](std::size_t n) { return std::to_string(n); };
   text += "\nLimits:\n  " + number(HandleTable::kMaxPerOwner) +
           " live handles per bus connection; scripts of at most " + number(limits.maxScriptLength) +
-          " characters\n  " + number(HandleTable::kMaxScriptMemory) +
-          " bytes of loaded scripts over all connections, text and compiled form\n"
+          " characters\n  " + number(HandleTable::kSharedScriptMemory) +
+          " bytes of loaded scripts, text and compiled form, shared by all connections,\n"
+          "    beyond a reserve of " +
+          number(HandleTable::kReservePerOwner) +
+          " bytes for each connection\n"
           "    (a LoadCommand beyond fails with ZEB2.OLE.Error.ScriptMemoryFull)\n"
           "  a run of at most " +
           number(limits.maxWork) + " commands and a reply of at most " +
           number(limits.maxReplyLength) +
           " characters\n"
           "    (else RequestCommand answers false)\n"
-          "  connections are served in turn, one request at a time\n";
+          "  connections are served fair by the time their calls take, one request at a time\n";
+  text += "  a world of at most " + std::to_string(kMaxPopulation) +
+          " individuals at world time 0, the most whose population query\n"
+          "    fits the limits of a run\n";
   text += R"(
   -h, --help             show this text and exit
   -v, --version          show the name and version and exit

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "simulator/macro_script.h"
 #include "simulator/world.h"
 
 namespace velmora {
@@ -45,7 +47,15 @@ struct ParsedOptions {
 };
 
 inline constexpr double kMaxRate = 10000.0;
-inline constexpr std::int64_t kMaxPopulation = 1'000'000;
+// The largest population at world time 0 whose population query ("enum 2 20 24", three putv,
+// "next") the engine can answer within its ScriptLimits in every world it grows into: four
+// commands and at most 11 characters ("0|10000|10|") for each individual born at time 0, and
+// room for kLaterBorn individuals born later, whose birth times take up to 20 characters. The
+// food supply keeps those few: a few dozen at most.
+inline constexpr std::int64_t kLaterBorn = 1000;
+inline constexpr std::int64_t kMaxPopulation =
+    std::min((static_cast<std::int64_t>(ScriptLimits{}.maxWork) - 1 - 4 * kLaterBorn) / 4,
+             (static_cast<std::int64_t>(ScriptLimits{}.maxReplyLength) - 30 * kLaterBorn) / 11);
 inline constexpr std::int64_t kMaxDelayMs = 600'000;
 inline constexpr std::size_t kMaxOversizedReply = 64 * 1024 * 1024;
 

@@ -11,10 +11,19 @@
     the densest compiled form: once with each connection making one call at a time, once with
     every connection sending all its calls at once. Prints the simulator's peak resident set
     (VmHWM), how the loads were answered, and whether the engine still answers afterwards.
+(c) A monitor beside attackers. With --monitor, a headless tavrel-monitor records a world at
+    rate 20 while, from other processes, 20, 60 or 150 connections flood the engine with the
+    dearest requests (each keeps FLOOD_DEPTH in flight), or one client fills the script memory
+    to the byte and grabs every byte freed at once. Meanwhile this process makes a time query
+    every QUERY_PERIOD seconds from a connection of its own, with the monitor's timeout of 5 s.
+    Prints one row per attack: that client's query time (p50, p99, max, and failed queries),
+    the monitor's samples per second from its record (or how it ended), and the simulator's
+    peak resident set.
 
 Run by hand from the repository root, after `scripts/build.sh normal`:
 
-    /usr/bin/python3 bench/simulator/fairness_bench.py --sim build/normal/simulator/velmora-sim
+    /usr/bin/python3 bench/simulator/fairness_bench.py --sim build/normal/simulator/velmora-sim \
+        --monitor build/normal/window/tavrel-monitor
 
 or `cmake --build build/normal --target simulator_fairness_bench`. Point --sim at another build
 (for instance one of an older commit) to compare.
@@ -22,6 +31,7 @@ or `cmake --build build/normal --target simulator_fairness_bench`. Point --sim a
 
 import argparse
 import os
+import select
 import shutil
 import statistics
 import subprocess
@@ -55,6 +65,13 @@ CONNECTIONS = 40
 HANDLES = 64
 SCRIPT_CHARS = 64 * 1024
 LONG_MS = 600000  # calls of the attackers wait as long as it takes
+MONITOR_MS = 5000  # the monitor's own timeout, also for the other client of (c)
+FLOODERS = [20, 60, 150]
+FLOOD_DEPTH = 4  # requests each flooding connection keeps in flight
+WARM_UP = 3.0  # seconds between starting an attack and measuring
+MEASURE = 12.0  # seconds measured per row
+QUERY_PERIOD = 0.05
+FILL_CONNECTIONS = 3  # enough handles to hold the whole script memory
 
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -194,6 +211,27 @@ def time_query(client):
     return time.monotonic() - start, answered - asked, reply
 
 
+def bounded_time_query(client):
+    """The monitor's time query with the monitor's timeout on every call. Returns (seconds for
+    all four calls, None or the name of the error that ended the query)."""
+    start = time.monotonic()
+    handle = None
+    try:
+        handle = client.call("CreateCommand", "(n)", (1,), "(v)", MONITOR_MS)[0]
+        client.call("LoadCommand", "(is)", (handle, TIME_SCRIPT), "()", MONITOR_MS)
+        client.call("RequestCommand", "(is)", (handle, ""), "(bis)", MONITOR_MS)
+        destroying, handle = handle, None
+        client.call("DestroyCommand", "(i)", (destroying,), "(b)", MONITOR_MS)
+        return time.monotonic() - start, None
+    except GLib.Error as error:
+        if handle:
+            try:
+                client.call("DestroyCommand", "(i)", (handle,), "(b)", MONITOR_MS)
+            except GLib.Error:
+                pass
+        return time.monotonic() - start, Gio.DBusError.get_remote_error(error) or error.message
+
+
 def request_costs(sim):
     """(shape, median seconds of one request alone, whether it ran) for each of SHAPES."""
     engine = Engine(sim, "--rate=0", "--population=10")
@@ -323,18 +361,284 @@ def load_all_stepwise(client, script, count):
     client.send("CreateCommand", "(n)", (1,), "(v)", created)
 
 
+def read_line(process, seconds, what):
+    """The next line the process writes, within `seconds`; else an error naming `what`."""
+    ready, _, _ = select.select([process.stdout], [], [], seconds)
+    line = process.stdout.readline() if ready else ""
+    if not line:
+        raise RuntimeError("%s within %g s" % (what, seconds))
+    return line.strip()
+
+
+def new_client(address):
+    return Client(Gio.DBusConnection.new_for_address_sync(
+        address,
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None))
+
+
+def flood_many(address, count, seconds):
+    """An attacker of (c): `count` connections, each keeping FLOOD_DEPTH requests of
+    WORST_SCRIPT in flight until `seconds` have passed. Says "ready" once all are sent, and a
+    summary when all are answered."""
+    clients = [new_client(address) for _ in range(count)]
+    handles = []
+    for client in clients:
+        handle = client.create()
+        client.load(handle, WORST_SCRIPT)
+        handles.append(handle)
+    deadline = time.monotonic() + seconds
+    cap = count * FLOOD_DEPTH * 2000  # a bound on the count as well as on the time
+    tally = {"sent": 0, "answered": 0, "stopped": 0, "failed": 0}
+
+    def send(client, handle):
+        tally["sent"] += 1
+
+        def done(values, error):
+            tally["answered"] += 1
+            if error:
+                tally["failed"] += 1
+            elif not values[0]:
+                tally["stopped"] += 1
+            if time.monotonic() < deadline and tally["sent"] < cap:
+                send(client, handle)
+        client.send("RequestCommand", "(is)", (handle, ""), "(bis)", done)
+
+    for client, handle in zip(clients, handles):
+        for _ in range(FLOOD_DEPTH):
+            send(client, handle)
+    for client in clients:
+        client.connection.flush_sync(None)
+    print("ready", flush=True)
+    finished = wait_for(lambda: tally["answered"] == tally["sent"], seconds + 120)
+    print("%d requests answered (%d stopped at a limit, %d failed)%s"
+          % (tally["answered"], tally["stopped"], tally["failed"],
+             "" if finished else ", %d unanswered" % (tally["sent"] - tally["answered"])),
+          flush=True)
+
+
+def filler(length):
+    """A text the engine refuses unrun, so that it costs its length and a fixed part."""
+    return "" if length == 0 else "x" + " " * (length - 1)
+
+
+def fill(address, seconds):
+    """An attacker of (c): fills the script memory to the byte from FILL_CONNECTIONS
+    connections, says "ready", then for `seconds` grabs every byte that is freed at once, by
+    lengthening a filler script as soon as there is room. Says what it got."""
+    clients = [new_client(address) for _ in range(FILL_CONNECTIONS)]
+    errors = {}
+
+    def load(client, handle, text):
+        try:
+            client.load(handle, text)
+            return True
+        except GLib.Error as error:
+            name = Gio.DBusError.get_remote_error(error) or error.message
+            errors[name] = errors.get(name, 0) + 1
+            return False
+
+    def create(client):
+        try:
+            return client.create()
+        except GLib.Error as error:
+            name = Gio.DBusError.get_remote_error(error) or error.message
+            errors[name] = errors.get(name, 0) + 1
+            return None
+
+    dense = dense_script(SCRIPT_CHARS)
+    loaded = 0
+    last = None  # (client, handle, filler length) of the handle filled last
+    for client in clients:
+        while True:
+            handle = create(client)
+            if handle is None:
+                break
+            if load(client, handle, dense):
+                loaded += 1
+                continue
+            # The densest scripts fit no more: the longest filler that fits, found by halving.
+            if not load(client, handle, filler(0)):
+                break
+            low, high = 0, SCRIPT_CHARS
+            while low < high:
+                middle = (low + high + 1) // 2
+                if load(client, handle, filler(middle)):
+                    low = middle
+                else:
+                    high = middle - 1
+            load(client, handle, filler(low))
+            last = (client, handle, low)
+            if low < SCRIPT_CHARS:
+                break  # not one byte more fits
+        if last and last[2] < SCRIPT_CHARS:
+            break
+    print("ready", flush=True)
+
+    grabbed = 0
+    attempts = 0
+    if last:
+        client, handle, length = last
+        step = 1
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline and attempts < 2_000_000:
+            attempts += 1
+            if length + step > SCRIPT_CHARS:
+                handle = create(client)
+                if handle is None:
+                    break
+                length, step = -1, 1
+            if load(client, handle, filler(length + step)):
+                grabbed += step
+                length += step
+                step *= 2
+            else:
+                step = 1
+    print("%d dense scripts, then %d bytes grabbed in %d loads; errors: %s"
+          % (loaded, grabbed, attempts,
+             ", ".join("%s %d" % item for item in sorted(errors.items())) or "none"), flush=True)
+
+
+class Monitor:
+    """A headless tavrel-monitor that starts monitoring at once and records every sample."""
+
+    def __init__(self, program, address, folder):
+        self.record = os.path.join(folder, "samples.csv")
+        self.errors = open(os.path.join(folder, "monitor-stderr"), "w+")
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        self.process = subprocess.Popen(
+            [program, "--bus", address, "--start", "--record", self.record],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.errors, env=env)
+
+    def samples(self):
+        try:
+            with open(self.record) as record:
+                return max(sum(1 for _ in record) - 1, 0)  # without the header
+        except FileNotFoundError:
+            return 0
+
+    def ending(self):
+        """None while it runs; else what it wrote on stderr, on one line."""
+        if self.process.poll() is None:
+            return None
+        self.errors.seek(0)
+        return " / ".join(line.strip() for line in self.errors if line.strip()) or "no message"
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.errors.close()
+
+
+def attack_row(sim, monitor_program, attack):
+    """One row of (c). `attack` is None, a number of flooding connections, or "fill"."""
+    engine = Engine(sim, "--rate=20")
+    monitor = Monitor(monitor_program, engine.address, engine.folder)
+    attacker = None
+    try:
+        if not wait_for(lambda: monitor.samples() > 0 or monitor.ending() is not None, 20):
+            raise RuntimeError("the monitor recorded no sample within 20 s")
+        attacker_note = ""
+        if attack is not None:
+            arguments = (["--fill", engine.address, str(WARM_UP + MEASURE)] if attack == "fill"
+                         else ["--flood-many", engine.address, str(attack),
+                               str(WARM_UP + MEASURE)])
+            attacker = subprocess.Popen(
+                [sys.executable, os.path.abspath(__file__), *arguments],
+                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
+            if read_line(attacker, 120, "the attacker was not ready") != "ready":
+                raise RuntimeError("the attacker did not start")
+        time.sleep(WARM_UP)
+        other = engine.client()
+        first = monitor.samples()
+        start = time.monotonic()
+        times = []
+        failures = {}
+        due = start
+        while time.monotonic() < start + MEASURE:
+            time.sleep(max(due - time.monotonic(), 0))
+            seconds, error = bounded_time_query(other)
+            times.append(seconds * 1000)
+            if error:
+                failures[error] = failures.get(error, 0) + 1
+            due = max(due + QUERY_PERIOD, time.monotonic())
+        measured = time.monotonic() - start
+        rate = (monitor.samples() - first) / measured
+        ending = monitor.ending()
+        peak = engine.peak_rss_kib()
+        if attacker:
+            attacker_note = read_line(attacker, 180, "the attacker did not finish")
+        return times, failures, rate, ending, peak, attacker_note
+    finally:
+        if attacker:
+            if attacker.poll() is None:
+                attacker.kill()
+            attacker.wait()
+            attacker.stdout.close()
+        monitor.stop()
+        engine.stop()
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(int(fraction * len(ordered)), len(ordered) - 1)]
+
+
+def attack_rows(sim, monitor_program, chosen=None):
+    print("a monitor on a world at rate 20 beside attackers; another client's time query every "
+          "%g s for %g s, each call with a %d s timeout:" % (QUERY_PERIOD, MEASURE,
+                                                              MONITOR_MS // 1000))
+    print("  %-34s %8s %8s %8s  %-24s %-10s %s" % ("attack", "p50 ms", "p99 ms", "max ms",
+                                                 "failed queries", "monitor", "sim peak RSS"))
+    attacks = [(None, "none")] + [(n, "%d connections flooding" % n) for n in FLOODERS] + [
+        ("fill", "script memory filled to the byte")]
+    if chosen:
+        names = chosen.split(",")
+        attacks = [(attack, name) for attack, name in attacks if str(attack).lower() in names]
+    for attack, name in attacks:
+        times, failures, rate, ending, peak, note = attack_row(sim, monitor_program, attack)
+        failed = ", ".join("%s %d" % item for item in sorted(failures.items())) or "0"
+        monitor = "%.2f samples/s" % rate if ending is None else "ENDED: " + ending
+        print("  %-34s %8.1f %8.1f %8.1f  %-24s %-10s %.1f MiB"
+              % (name, percentile(times, 0.5), percentile(times, 0.99), max(times),
+                 "%s of %d" % (failed, len(times)), monitor, peak / 1024))
+        if note:
+            print("  %-34s attacker: %s" % ("", note))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--sim", help="the velmora-sim to measure")
+    parser.add_argument("--monitor", help="the tavrel-monitor for the rows of (c)")
+    parser.add_argument("--only-attacks", action="store_true", help="measure (c) alone")
+    parser.add_argument("--attacks", help="the rows of (c) to measure, such as 150,fill")
     parser.add_argument("--flood", nargs=2, metavar=("ADDRESS", "SCRIPT"), help=argparse.SUPPRESS)
+    parser.add_argument("--flood-many", nargs=3, help=argparse.SUPPRESS)
+    parser.add_argument("--fill", nargs=2, help=argparse.SUPPRESS)
     options = parser.parse_args()
     if options.flood:
         flood(*options.flood)
+        return
+    if options.flood_many:
+        flood_many(options.flood_many[0], int(options.flood_many[1]), float(options.flood_many[2]))
+        return
+    if options.fill:
+        fill(options.fill[0], float(options.fill[1]))
         return
     if not options.sim:
         parser.error("--sim is required")
     sim = os.path.abspath(options.sim)
     sys.stdout.reconfigure(line_buffering=True)
+    if options.only_attacks:
+        if not options.monitor:
+            parser.error("--only-attacks needs --monitor")
+        attack_rows(sim, os.path.abspath(options.monitor), options.attacks)
+        return
 
     print("one request alone, eight nested enums over ten individuals:")
     for name, cost, ran in request_costs(sim):
@@ -360,6 +664,9 @@ def main():
                       "all calls at once" if pipelined else "one call at a time",
                       peak / 1024, ", ".join("%s %d" % item for item in sorted(outcomes.items())),
                       "the engine still answers" if alive else "THE ENGINE NO LONGER ANSWERS"))
+
+    if options.monitor:
+        attack_rows(sim, os.path.abspath(options.monitor), options.attacks)
 
 
 if __name__ == "__main__":

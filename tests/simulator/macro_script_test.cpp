@@ -164,7 +164,7 @@ TEST(MacroScriptTest, DefaultLimitsStopTheWorstAndKeepTheMonitorsQueries) {
 }
 
 // What a script counts against the engine's memory for scripts: the object, its instructions
-// and the text it was read from; known at least from the text alone.
+// and the text it was read from; known at least and at most from the text alone.
 TEST(MacroScriptTest, MemoryCostCountsTextAndInstructions) {
   std::string densest;
   while (densest.size() + 16 <= 64 * 1024)
@@ -191,6 +191,10 @@ TEST(MacroScriptTest, MemoryCostCountsTextAndInstructions) {
     EXPECT_EQ(script.MemoryCost(),
               sizeof(MacroScript) + c.instructions * sizeof(Instruction) + text);
     EXPECT_EQ(MacroScript::LeastMemoryCost(c.text), sizeof(MacroScript) + text);
+    if (script.Verdict() == Refusal::kNone)
+      EXPECT_EQ(MacroScript::MostMemoryCost(c.text), script.MemoryCost());
+    else
+      EXPECT_GE(MacroScript::MostMemoryCost(c.text), script.MemoryCost());
   }
 }
 

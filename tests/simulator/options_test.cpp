@@ -1,11 +1,16 @@
 // The command line and the environment of velmora-sim.
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "simulator/macro_script.h"
 #include "simulator/options.h"
+#include "simulator/random.h"
+#include "simulator/world.h"
 
 namespace velmora {
 namespace {
@@ -104,7 +109,7 @@ TEST(OptionsTest, BadInputIsAnErrorThatNamesIt) {
       {{"--rate=inf"}, {}, "--rate"},
       {{"--rate=1.2.3"}, {}, "--rate"},
       {{"--rate=10001"}, {}, "--rate"},
-      {{"--population=1000001"}, {}, "--population"},
+      {{"--population=" + std::to_string(kMaxPopulation + 1)}, {}, "--population"},
       {{"--population="}, {}, "--population"},
       {{"--fault-create=maybe"}, {}, "--fault-create"},
       {{"--fault-load=yes"}, {}, "--fault-load"},
@@ -166,6 +171,64 @@ TEST(OptionsTest, HelpAndVersionInBothSpellings) {
     SCOPED_TRACE(wrong);
     EXPECT_NE(Parse({wrong}).error.find(wrong), std::string::npos);
   }
+}
+
+// The population option takes no world whose population query the engine could not answer,
+// and says which is the largest it takes.
+TEST(OptionsTest, PopulationStopsAtTheLargestWorldTheQueryServes) {
+  const std::string largest = std::to_string(kMaxPopulation);
+  const std::string over = std::to_string(kMaxPopulation + 1);
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"the largest", {"--population=" + largest}, {}, true},
+      {"one more", {"--population=" + over}, {}, false},
+      {"one more from the environment", {}, {{"VELMORA_SIM_POPULATION", over}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParsedOptions parsed = Parse(c.arguments, c.environment);
+    if (c.taken) {
+      EXPECT_EQ(parsed.error, "");
+      EXPECT_EQ(parsed.options.world.population, kMaxPopulation);
+    } else {
+      EXPECT_NE(parsed.error.find("at most " + largest), std::string::npos) << parsed.error;
+    }
+  }
+  EXPECT_NE(UsageText("velmora-sim").find(largest), std::string::npos);
+}
+
+// The population query of the largest world runs within the engine's limits: at world time 0,
+// and with the widest values the world can reach, for as many individuals born later as the
+// bound allows for.
+TEST(OptionsTest, TheLargestWorldsPopulationQueryRuns) {
+  const MacroScript query =
+      MacroScript::Compile("enum 2 20 24,dde: putv ov12,dde: putv ov00,dde: putv ov50,next");
+  Random chooser(1);
+  const World world(WorldSettings{1, kMaxPopulation});
+  const RunResult first = query.Run(world.Store(), chooser);
+  EXPECT_TRUE(first.Ran()) << RefusalText(first.refusal);
+
+  ObjectStore widest;
+  const auto add = [&widest](std::int64_t born, std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i) {
+      Object& individual = widest.Add(World::kIndividual);
+      individual.Set(World::kBirthTime, born);
+      individual.Set(World::kEnergy, World::kMaxEnergy);
+      individual.Set(World::kSpeed, World::kMaxSpeed);
+    }
+  };
+  add(0, kMaxPopulation);
+  add(std::numeric_limits<std::int64_t>::min(), kLaterBorn);
+  const RunResult widestRun = query.Run(widest, chooser);
+  EXPECT_TRUE(widestRun.Ran()) << RefusalText(widestRun.refusal);
+  // The bound is not slack: a tenth more and the reply no longer fits.
+  add(0, kMaxPopulation / 10);
+  EXPECT_EQ(query.Run(widest, chooser).refusal, Refusal::kReplyTooLong);
 }
 
 TEST(OptionsTest, HelpNamesEveryOption) {

@@ -175,6 +175,22 @@ class Client:
         return ran, reply
 
 
+def send_query(client, script, requested, destroyed=lambda answer: None):
+    """The monitor's query, each call sent when the one before is answered, without waiting:
+    the main loop runs `requested` with the RequestCommand's answer and `destroyed` with the
+    DestroyCommand's."""
+    def created(answer):
+        client.send("LoadCommand", "(is)", (answer[0], script), "()",
+                    lambda _: client.send("RequestCommand", "(is)", (answer[0], ""), "(bis)",
+                                          request_answered))
+
+    def request_answered(answer):
+        requested(answer)
+        client.send("DestroyCommand", "(i)", (answer[1],), "(b)", destroyed)
+
+    client.send("CreateCommand", "(n)", (1,), "(v)", created)
+
+
 def run_main_loop_until(condition, what, seconds=120):
     context = GLib.MainContext.default()
     deadline = time.monotonic() + seconds
@@ -447,17 +463,9 @@ class FairnessTest(SimTestCase):
         flooder.connection.flush_sync(None)
 
         # The monitor's time query, each call sent when the one before is answered.
-        def created(answer):
-            second.send("LoadCommand", "(is)", (answer[0], TIME_SCRIPT), "()",
-                        lambda _: second.send("RequestCommand", "(is)", (answer[0], ""), "(bis)",
-                                              requested))
-
-        def requested(answer):
-            answers.append(("second", answer))
-            second.send("DestroyCommand", "(i)", (answer[1],), "(b)", destroyed.append)
-
         destroyed = []
-        second.send("CreateCommand", "(n)", (1,), "(v)", created)
+        send_query(second, TIME_SCRIPT, lambda answer: answers.append(("second", answer)),
+                   destroyed.append)
         run_main_loop_until(lambda: len(answers) == len(flood) + 1 and destroyed,
                             "every answer")
 
@@ -468,6 +476,33 @@ class FairnessTest(SimTestCase):
         self.assertEqual(destroyed, [(True,)])
         # Served in turn, not after the flood: most of the flood is answered after it.
         self.assertLess(position, len(flood) // 2, [who for who, _ in answers])
+
+    def test_a_light_connection_goes_before_many_flooders(self):
+        # Served by work, not by turns: a connection known to ask little waits for the run in
+        # progress, not for one run of each flooding connection.
+        self.start_sim("--rate=0", "--population=10")
+        light = self.client()
+        self.assertEqual(light.query(TIME_SCRIPT), (True, "0"))  # now known to ask little
+        flooders = [self.client() for _ in range(10)]
+        handles = [flooder.create() for flooder in flooders]
+        for flooder, handle in zip(flooders, handles):
+            flooder.load(handle, SLOW_SCRIPT)
+        answers = []  # who, in the order the answers came in
+        for flooder, handle in zip(flooders, handles):
+            for _ in range(3):
+                flooder.send("RequestCommand", "(is)", (handle, ""), "(bis)",
+                             lambda answer: answers.append("flood"))
+        for flooder in flooders:
+            flooder.connection.flush_sync(None)
+        run_main_loop_until(lambda: answers, "the first answer of the flood")
+        start = len(answers)
+        send_query(light, TIME_SCRIPT, lambda answer: answers.append(answer[0::2]))
+        run_main_loop_until(lambda: len(answers) == 31, "every answer")
+        position = next(i for i, who in enumerate(answers) if who != "flood")
+        self.assertEqual(answers[position], (True, "0"))
+        # Round-robin would put it behind one run of each of the ten.
+        self.assertLessEqual(position - start, 3, answers)
+        self.assertLess(start, 10, "the flood ran before the query was sent")
 
     def test_calls_of_one_connection_keep_their_order(self):
         # A load waits behind a slow request of its own connection, and the request after it
@@ -539,6 +574,11 @@ class ScriptMemoryTest(SimTestCase):
         other = fresh.create()
         self.assertEqual(error_name(lambda: fresh.load(other, DENSE_SCRIPT)),
                          "ZEB2.OLE.Error.ScriptMemoryFull")
+        # However full the shared part, every connection has a reserve of its own, enough for
+        # the monitor's scripts.
+        for script in (TIME_SCRIPT, POPULATION_SCRIPT):
+            self.assertIsNone(fresh.load(other, script))
+            self.assertTrue(fresh.request(other)[0], script)
         hogs[0].close()
         wait_until(lambda: error_name(lambda: fresh.load(other, DENSE_SCRIPT)) is None,
                    "the memory of a closed connection's scripts given back")
