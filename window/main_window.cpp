@@ -21,6 +21,7 @@
 #include "platform/module1.h"
 #include "platform/qt_interval_timer.h"
 #include "platform/quit_on_signal.h"
+#include "sampling/series.h"
 #include "window/accessible_roles.h"
 #include "window/caption_fit.h"
 #include "window/enter_presses_button.h"
@@ -288,7 +289,8 @@ void Form1::Run(Handler handler) {
 void Form1::Form_Load() {
   InitGrid(*MSFlexGrid1);
   view_.InitPlotArea();
-  history_.InitSeries(view_);
+  history_.InitSeries(view_.PlotHeight());
+  view_.ShowShortScale();
   DescribeGraph();
 }
 

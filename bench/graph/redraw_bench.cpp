@@ -45,7 +45,8 @@ std::vector<DirectLine> LinesOfOneRedraw(qreal ratio) {
   graph::SampleHistory history;
   graph::GraphView view(history, surface);
   view.InitPlotArea();
-  history.InitSeries(view);
+  history.InitSeries(view.PlotHeight());
+  view.ShowShortScale();
   FillHistory(history);
   view.RedrawGraph();
   const auto device = [ratio](float twips) { return std::floor(twips * ratio / 15) + 0.5; };
@@ -78,7 +79,8 @@ struct Widget {
     top.show();
     QCoreApplication::processEvents();
     view.InitPlotArea();
-    history.InitSeries(view);
+    history.InitSeries(view.PlotHeight());
+    view.ShowShortScale();
     FillHistory(history);
   }
 };

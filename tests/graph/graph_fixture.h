@@ -25,7 +25,8 @@ class GraphFixture : public ::testing::Test {
  protected:
   GraphFixture() {
     view.InitPlotArea();
-    history.InitSeries(view);
+    history.InitSeries(view.PlotHeight());
+    view.ShowShortScale();
   }
 
   // Stores the next `count` samples of the run.

@@ -278,7 +278,8 @@ TEST_F(GraphViewTest, NoPlotAreaDrawsNoGrid) {
     graph::GraphView tinyView(tinyHistory, tiny);
     tinyView.DrawBackground();  // before the layout: all geometry 0
     tinyView.InitPlotArea();
-    tinyHistory.InitSeries(tinyView);
+    tinyHistory.InitSeries(tinyView.PlotHeight());
+    tinyView.ShowShortScale();
     tinyView.Form_Paint();
     for (const Operation& op : tiny.operations)
       EXPECT_NE(op.kind, Kind::kLine);
