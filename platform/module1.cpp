@@ -18,6 +18,9 @@ std::int32_t SetWindowPos(std::int32_t hWnd, std::int32_t hWndInsertAfter, std::
     return 0;
 
   // EWMH: a _NET_WM_STATE client message to the root window; the window manager applies it.
+  // Not QWindow::setFlag(Qt::WindowStaysOnTopHint): Qt sends nothing when the window's flags
+  // already hold the value asked for, and they do not follow the window manager, so once the
+  // window manager has put the window above by itself, clearing the box would leave it there.
   xcb_client_message_event_t event{};
   event.response_type = XCB_CLIENT_MESSAGE;
   event.format = 32;
