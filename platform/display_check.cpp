@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/message_box.h"
+
 namespace platform {
 
 namespace {
@@ -41,7 +43,7 @@ void EndOnFatal(QtMsgType type, const QMessageLogContext& context, const QString
     previousHandler(type, context, message);
     return;
   }
-  std::fprintf(stderr, "%s\ntavrel-monitor: %s\n", qPrintable(message), fatalHint.constData());
+  std::fprintf(stderr, "%s\n%s: %s\n", qPrintable(message), kProgramName, fatalHint.constData());
   std::fflush(stderr);
   std::_Exit(1);
 }

@@ -60,7 +60,7 @@ TEST(QtMessageBox, OnTheOffscreenPlatformABoxIsOnlyLogged) {
   QTimer::singleShot(0, [&] { boxSeen = QApplication::activeModalWidget() != nullptr; });
   testing::internal::CaptureStderr();
   platform::QtMessageBox().ShowStop("Could not execute macro.");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "TavrelMonitor: Could not execute macro.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "tavrel-monitor: Could not execute macro.\n");
   QCoreApplication::processEvents();
   EXPECT_FALSE(boxSeen);
 }

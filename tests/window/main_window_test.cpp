@@ -495,21 +495,23 @@ struct EndingRow {
   const char* output;  // a pattern that stderr must hold
 };
 
-// Whatever stderr holds from here on, it is no box's line: nothing else that the child writes
-// has "Ta" in it but "TavrelMonitor: ".
-#define NO_BOX_AFTER "([^T]|T[^a])*$"
+// Whatever stderr holds from here on, it is no box's line: no line of it starts with "ta", as
+// "tavrel-monitor: " does; no other line that the child writes starts so.
+#define NOT_A_BOX_LINE "(([^t\n]|t[^a\n])[^\n]*)?"
+#define NO_BOX_AFTER NOT_A_BOX_LINE "(\n" NOT_A_BOX_LINE ")*$"
 
 const EndingRow kEndingRows[] = {
     {"EngineFailure", "an engine failure shows both boxes", "1", true, Signal::kNone, 0, 1,
      "Could not execute macro\\.\n.*Run-time error '440'"},
     {"BadTimeReply", "a bad time reply", "x", false, Signal::kNone, 0, 1,
-     "TavrelMonitor: Run-time error '13': Type mismatch\n"},
+     "tavrel-monitor: Run-time error '13': Type mismatch\n"},
     {"SigtermDuringCall", "SIGTERM while a call waits", "1", false, Signal::kDuringCall, SIGTERM, 0,
      "^" NO_BOX_AFTER},
     {"SigintDuringCall", "SIGINT while a call waits", "1", false, Signal::kDuringCall, SIGINT, 0,
      "^" NO_BOX_AFTER},
     {"SigtermWhileBoxOpen", "SIGTERM while the engine link's box is open", "1", true,
-     Signal::kWhileBoxOpen, SIGTERM, 0, "TavrelMonitor: Could not execute macro\\.\n" NO_BOX_AFTER},
+     Signal::kWhileBoxOpen, SIGTERM, 0,
+     "tavrel-monitor: Could not execute macro\\.\n" NO_BOX_AFTER},
 };
 
 void PrintTo(const EndingRow& row, std::ostream* out) {
