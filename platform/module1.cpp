@@ -11,10 +11,10 @@ std::int32_t SetWindowPos(std::int32_t hWnd, std::int32_t hWndInsertAfter, std::
   xcb_connection_t* connection = platform::x11::Connection();
   if (connection == nullptr || hWnd == 0)
     return 0;
-  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  const xcb_window_t root = platform::x11::Root(connection);
   const xcb_atom_t state = platform::x11::InternAtom(connection, "_NET_WM_STATE");
   const xcb_atom_t above = platform::x11::InternAtom(connection, "_NET_WM_STATE_ABOVE");
-  if (screen == nullptr || state == XCB_ATOM_NONE || above == XCB_ATOM_NONE)
+  if (root == XCB_WINDOW_NONE || state == XCB_ATOM_NONE || above == XCB_ATOM_NONE)
     return 0;
 
   // EWMH: a _NET_WM_STATE client message to the root window; the window manager applies it.
@@ -30,7 +30,7 @@ std::int32_t SetWindowPos(std::int32_t hWnd, std::int32_t hWndInsertAfter, std::
   event.data.data32[1] = above;
   event.data.data32[2] = 0;
   event.data.data32[3] = 1;  // the request comes from an ordinary application
-  xcb_send_event(connection, 0, screen->root,
+  xcb_send_event(connection, 0, root,
                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&event));
   xcb_flush(connection);

@@ -30,12 +30,12 @@ std::vector<std::uint32_t> ReadList(xcb_connection_t* connection, xcb_window_t w
   return values;
 }
 
-xcb_window_t Root(xcb_connection_t* connection) {
+}  // namespace
+
+std::uint32_t Root(xcb_connection_t* connection) {
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
   return screen == nullptr ? xcb_window_t{XCB_WINDOW_NONE} : screen->root;
 }
-
-}  // namespace
 
 xcb_connection_t* Connection() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;

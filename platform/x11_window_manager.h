@@ -14,6 +14,9 @@ namespace platform::x11 {
 // Qt's connection, or null when the program does not run on X11.
 xcb_connection_t* Connection();
 
+// The root window of the connection's first screen; 0 when there is none.
+std::uint32_t Root(xcb_connection_t* connection);
+
 // The atom of `name`, made if it does not exist yet; 0 when the server does not answer.
 std::uint32_t InternAtom(xcb_connection_t* connection, const char* name);
 
