@@ -1,0 +1,44 @@
+"""The private bus for Python tests and benchmarks: the configuration of private_bus.conf.in
+beside this file, filled in, and a dbus-daemon started on it.
+
+    sys.path.insert(0, <the repository>/tests/support); import private_bus
+    daemon, address = private_bus.start(folder, "unix:path=" + socket, services=folder)
+"""
+import os
+import select
+import subprocess
+from xml.sax.saxutils import escape
+
+TEMPLATE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "private_bus.conf.in")
+START_SECONDS = 15  # how long a daemon may take to say its address
+
+
+def config(listen, auth=None, services=None):
+    """The configuration text: listening on `listen`, with only the mechanism `auth` (None: the
+    daemon's own), activating from the folder `services` (None: nothing)."""
+    with open(TEMPLATE, encoding="utf-8") as template:
+        text = template.read()
+    return (text.replace("@LISTEN@", escape(listen))
+            .replace("@AUTH@", f"<auth>{escape(auth)}</auth>" if auth else "")
+            .replace("@SERVICEDIR@", f"<servicedir>{escape(services)}</servicedir>"
+                     if services else ""))
+
+
+def start(folder, listen, auth=None, services=None, stderr=subprocess.DEVNULL):
+    """Writes the configuration to `folder`/bus.conf and starts a dbus-daemon on it. Returns the
+    daemon's process and the address it listens on (with the port the system chose, for a TCP
+    address with port=0). The caller stops the daemon."""
+    path = os.path.join(folder, "bus.conf")
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(config(listen, auth, services))
+    daemon = subprocess.Popen(["dbus-daemon", "--nofork", "--nopidfile", "--print-address",
+                               "--config-file=" + path],
+                              stdout=subprocess.PIPE, stderr=stderr, text=True)
+    ready, _, _ = select.select([daemon.stdout], [], [], START_SECONDS)
+    address = daemon.stdout.readline().strip() if ready else ""
+    if not address:
+        daemon.kill()
+        daemon.wait()
+        raise RuntimeError(f"dbus-daemon did not give its address within {START_SECONDS} s "
+                           f"(listening on {listen})")
+    return daemon, address
