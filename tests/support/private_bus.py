@@ -24,21 +24,30 @@ def config(listen, auth=None, services=None):
                      if services else ""))
 
 
-def start(folder, listen, auth=None, services=None, stderr=subprocess.DEVNULL):
-    """Writes the configuration to `folder`/bus.conf and starts a dbus-daemon on it. Returns the
-    daemon's process and the address it listens on (with the port the system chose, for a TCP
-    address with port=0). The caller stops the daemon."""
-    path = os.path.join(folder, "bus.conf")
+def write_config(path, listen, auth=None, services=None):
+    """Writes config(listen, auth, services) to `path`, readable by every user."""
     with open(path, "w", encoding="utf-8") as out:
         out.write(config(listen, auth, services))
+    os.chmod(path, 0o644)
+
+
+def start(folder, listen, auth=None, services=None, env=None, stderr=subprocess.DEVNULL):
+    """Writes the configuration to `folder`/bus.conf and starts a dbus-daemon on it, with the
+    environment `env` (None: this process's), which is all that a server it activates gets.
+    Returns the daemon's process and the address it listens on (with the port the system chose,
+    for a TCP address with port=0). The caller stops the daemon."""
+    path = os.path.join(folder, "bus.conf")
+    write_config(path, listen, auth, services)
     daemon = subprocess.Popen(["dbus-daemon", "--nofork", "--nopidfile", "--print-address",
                                "--config-file=" + path],
-                              stdout=subprocess.PIPE, stderr=stderr, text=True)
+                              stdout=subprocess.PIPE, stderr=stderr, env=env, text=True)
+    # The daemon prints its address once it listens.
     ready, _, _ = select.select([daemon.stdout], [], [], START_SECONDS)
     address = daemon.stdout.readline().strip() if ready else ""
     if not address:
         daemon.kill()
         daemon.wait()
+        daemon.stdout.close()
         raise RuntimeError(f"dbus-daemon did not give its address within {START_SECONDS} s "
                            f"(listening on {listen})")
     return daemon, address
