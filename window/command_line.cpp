@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <string>
 
-#include "platform/bus_address.h"
+#include "platform/dbus/bus_address.h"
 #include "platform/message_box.h"
 #include "window/metrics_exporter.h"
 

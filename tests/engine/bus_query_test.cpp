@@ -32,10 +32,10 @@
 #include "core/error.h"
 #include "engine/macro_command.h"
 #include "platform/automation.h"
-#include "platform/dbus_automation.h"
-#include "platform/recording_message_box.h"
+#include "platform/dbus/bus_automation.h"
 #include "tests/support/error_of.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/recording_message_box.h"
 
 namespace {
 
@@ -208,7 +208,7 @@ class BusQueryTest : public ::testing::Test {
     pid = -1;
   }
 
-  platform::RecordingMessageBox box_;
+  testsupport::RecordingMessageBox box_;
   platform::ScopedMessageBox installed_{box_};
   std::unique_ptr<testsupport::PrivateBus> bus_;
   pid_t server_ = -1;

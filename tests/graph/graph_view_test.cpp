@@ -7,14 +7,14 @@
 
 #include "core/error.h"
 #include "graph/graph_view.h"
-#include "graph/recording_surface.h"
 #include "graph_fixture.h"
+#include "tests/support/recording_surface.h"
 
 namespace {
 
-using graph::RecordingSurface;
 using graphtest::GraphFixture;
 using graphtest::TotalsOf;
+using testsupport::RecordingSurface;
 using Kind = RecordingSurface::Kind;
 using Operation = RecordingSurface::Operation;
 

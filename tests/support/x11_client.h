@@ -2,7 +2,7 @@
 
 #include <xcb/xcb.h>
 
-#include "platform/x11_window_manager.h"
+#include "platform/x11/window_manager.h"
 
 // The tests' own view of the X server, over the Qt application's X11 connection: for tests
 // that read or set window properties beside the window under test. The helpers are the

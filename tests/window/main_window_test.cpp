@@ -25,13 +25,13 @@
 #include <prometheus/registry.h>
 #include <prometheus/text_serializer.h>
 
-#include "platform/event_wait.h"
-#include "platform/manual_interval_timer.h"
-#include "platform/qt_message_box.h"
-#include "platform/quit_on_signal.h"
-#include "platform/recording_message_box.h"
+#include "platform/dbus/event_wait.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/quit_on_signal.h"
 #include "sampling/monitor_figures.h"
 #include "sampling/sample_record.h"
+#include "tests/support/manual_interval_timer.h"
+#include "tests/support/recording_message_box.h"
 #include "tests/support/scripted_engine.h"
 #include "window/flex_grid_widget.h"
 #include "window/main_window.h"
@@ -49,7 +49,7 @@ using Row = std::vector<std::string>;  // the three cells of one grid row
 class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest() {
-    auto timer = std::make_unique<platform::ManualIntervalTimer>();
+    auto timer = std::make_unique<testsupport::ManualIntervalTimer>();
     timer_ = timer.get();
     form_ = std::make_unique<Form1>(std::move(timer),
                                     [this](int status) { endings_.push_back(status); });
@@ -92,9 +92,9 @@ class MainWindowTest : public ::testing::Test {
   }
 
   testsupport::ScriptedEngine engine_;
-  platform::RecordingMessageBox box_;
+  testsupport::RecordingMessageBox box_;
   platform::ScopedMessageBox installed_{box_};
-  platform::ManualIntervalTimer* timer_ = nullptr;
+  testsupport::ManualIntervalTimer* timer_ = nullptr;
   std::vector<int> endings_;
   std::unique_ptr<Form1> form_;
 };
