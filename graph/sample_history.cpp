@@ -1,7 +1,6 @@
 #include "graph/sample_history.h"
 
 #include "core/error.h"
-#include "graph/graph_view.h"
 
 namespace graph {
 
@@ -12,15 +11,14 @@ constexpr double kIndividuals = 10;
 
 }  // namespace
 
-void SampleHistory::InitSeries(GraphView& view) {
+void SampleHistory::InitSeries(float plotHeight) {
   for (int i = 0; i < kSeriesCount; ++i)
     series_[i].MaxValue = sampling::kSeries[i].maxValue;
   for (int i = 0; i < kSeriesCount; ++i)
     series_[i].Colour = sampling::kSeries[i].colour;
   for (SeriesRecord& record : series_)
-    record.UnitHeight = static_cast<double>(view.PlotHeight()) / (record.MaxValue * kIndividuals);
+    record.UnitHeight = static_cast<double>(plotHeight) / (record.MaxValue * kIndividuals);
   EmptyRings();
-  view.ShowShortScale();
 }
 
 void SampleHistory::EmptyRings() {

@@ -9,8 +9,6 @@
 
 namespace graph {
 
-class GraphView;
-
 using sampling::kSeriesCount;           // one per sampling::kSeries, in its order
 inline constexpr int kScaleCount = 2;   // 0 short (every sample), 1 long (about every tenth)
 inline constexpr int kSlotCount = 101;  // slots 0 to kLastSlot of each ring
@@ -48,10 +46,10 @@ class SampleHistory {
   std::int32_t RingStart(int scale) const { return ringStart_.at(scale); }
   std::int32_t RingLast(int scale) const { return ringLast_.at(scale); }
 
-  // Sets the maxima, colours and vertical scales of the series (from sampling::kSeries and the
-  // view's plot height), empties both rings and has the view show the short scale. The view's
-  // plot area must have been laid out first (GraphView::InitPlotArea).
-  void InitSeries(GraphView& view);
+  // Sets the maxima and colours of the series from sampling::kSeries, their vertical scales from
+  // the plot's height (a view's PlotHeight once its plot area is laid out), and empties both
+  // rings. The history knows nothing of the view: whoever owns both hands the height over.
+  void InitSeries(float plotHeight);
 
   // Empties both rings; the samples stay in their slots.
   void EmptyRings();

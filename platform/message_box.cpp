@@ -75,10 +75,10 @@ std::string BoxText(std::string_view text) {
   return cut;
 }
 
-std::string LogLine(std::string_view title, std::string_view text) {
+std::string LogLine(std::string_view prefix, std::string_view text) {
   std::string line;
-  line.reserve(std::min(title.size() + 2 + text.size(), kLogLineLimit) + 1);
-  line.append(title).append(": ");
+  line.reserve(std::min(prefix.size() + 2 + text.size(), kLogLineLimit) + 1);
+  line.append(prefix).append(": ");
   for (std::size_t offset = 0; offset < text.size() && line.size() <= kLogLineLimit; ++offset) {
     if (!IsControl(text[offset])) {
       line.push_back(text[offset]);
@@ -95,7 +95,7 @@ std::string LogLine(std::string_view title, std::string_view text) {
 }
 
 void LogStop(std::string_view text) {
-  const std::string line = LogLine(kApplicationTitle, text);
+  const std::string line = LogLine(kProgramName, text);
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }

@@ -9,6 +9,10 @@ namespace platform {
 // The application title: the caption of every message box.
 inline constexpr char kApplicationTitle[] = "TavrelMonitor";
 
+// The program's file name: the prefix of every line it writes to standard error, the boxes'
+// lines included.
+inline constexpr char kProgramName[] = "tavrel-monitor";
+
 // A modal message box with the application title as caption, a stop icon and a single OK
 // button. Show returns when the user has dismissed it. The text is shown as plain text.
 class MessageBox {
@@ -45,10 +49,10 @@ inline constexpr std::size_t kLogLineLimit = 64 * 1024;
 // kBoxTextLimit - 1 characters followed by "…".
 std::string BoxText(std::string_view text);
 
-// One line for standard error: "<title>: <text>", where each run of line breaks and other
+// One line for standard error: "<prefix>: <text>", where each run of line breaks and other
 // control characters in the text stands as one space, cut to kLogLineLimit bytes (ending "…",
 // never inside a character) and ended by a newline.
-std::string LogLine(std::string_view title, std::string_view text);
+std::string LogLine(std::string_view prefix, std::string_view text);
 
 // Writes the log line of a box with `text` to standard error, so that every failure can be
 // seen in a terminal or in the journal.

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-// The window's platform declarations.
+// The window's platform declarations, the seam of keep-on-top stacking; implemented for X11 in
+// platform/x11/module1.cpp.
 namespace Module1 {
 
 inline constexpr std::int32_t HWND_TOPMOST = -1;

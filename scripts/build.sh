@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds one configuration: `normal` (g++) or `sanitize` (clang with address and
+# Configures and builds one configuration: `normal` (g++, warnings as errors) or `sanitize` (clang with address and
 # undefined-behaviour sanitizers, and the fuzz targets). Usage: scripts/build.sh normal|sanitize
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +9,7 @@ jobs=$(nproc)
 case "$config" in
   normal)
     cmake -S . -B build/normal -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_CXX_COMPILER=g++ >/dev/null
+      -DCMAKE_CXX_COMPILER=g++ -DTAVREL_WERROR=ON >/dev/null
     ;;
   sanitize)
     cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTAVREL_SANITIZE=ON \

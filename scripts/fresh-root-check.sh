@@ -109,8 +109,12 @@ if [ -e "${debs[0]}" ]; then
   cp -a "$dir/base" "$dir/install"
   mkdir -p "$dir/install/tmp/check"
   cp "${debs[@]}" "$dir/install/tmp/check/"
-  git -C "$repo" show "$commit:scripts/session.sh" >"$dir/install/tmp/check/session.sh"
-  chmod +x "$dir/install/tmp/check/session.sh"
+  # The session script, with the private bus's configuration that it reads, where it looks.
+  mkdir -p "$dir/install/tmp/check/scripts" "$dir/install/tmp/check/tests/support"
+  for file in scripts/session.sh tests/support/private_bus.sh tests/support/private_bus.conf.in; do
+    git -C "$repo" show "$commit:$file" >"$dir/install/tmp/check/$file"
+  done
+  chmod +x "$dir/install/tmp/check/scripts/session.sh"
   enter "$dir/install"
   in_root "$dir/install" "apt-get install of the packages" '
     set -e
@@ -126,7 +130,7 @@ if [ -e "${debs[0]}" ]; then
   in_root "$dir/install" "the installed monitor shown" '
     set -e
     fc-list : family | sort -u
-    /tmp/check/session.sh --x11 --bus --services /usr/share/dbus-1/services bash -c "
+    /tmp/check/scripts/session.sh --x11 --bus --services /usr/share/dbus-1/services bash -c "
       tavrel-monitor --start &
       window=\$(timeout 60 xdotool search --sync --onlyvisible --name \"^Tavrel Monitor\$\" |
         head -n1) || { echo \"the window did not appear within 60 s\" >&2; exit 1; }

@@ -18,6 +18,8 @@
 # takes openbox's --sm-disable and --startup CMD); TAVREL_SESSION_WM_TIMEOUT, the seconds it
 # may take to finish starting (60).
 set -euo pipefail
+# The one configuration of a private bus, shared with the tests and the benchmarks.
+source "$(dirname "$0")/../tests/support/private_bus.sh"
 
 x11=0
 wm=1
@@ -92,21 +94,8 @@ fi
 
 if [ $bus = 1 ]; then
   servicedir=""
-  [ -n "$services" ] && servicedir="<servicedir>$(cd "$services" && pwd)</servicedir>"
-  cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$work/bus</listen>
-  $servicedir
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+  [ -n "$services" ] && servicedir=$(cd "$services" && pwd)
+  private_bus_config "unix:path=$work/bus" "" "$servicedir" >"$work/bus.conf"
   export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/bus
   dbus-daemon --nofork --nopidfile --config-file="$work/bus.conf" 2>"$work/bus.log" &
   pids+=($!)

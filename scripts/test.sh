@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the normal and the sanitizer configuration, and runs every
-# test of both with ctest.
+# Installs what is missing, checks that every C++ file is formatted, builds the normal
+# configuration (warnings as errors) and the sanitizer one, and runs every test of both with
+# ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+# Every C++ file as .clang-format has it; a file that is not is named, with what differs.
+echo "== format"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 # Leaks inside third-party libraries are not ours to mend; our own code is checked in full.
 export LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0"
 status=0

@@ -21,6 +21,9 @@
 
 namespace {
 
+// The program's file name: the prefix of every line it writes to standard error.
+constexpr char kProgramName[] = "velmora-sim";
+
 volatile std::sig_atomic_t stopRequested = 0;
 
 void RequestStop(int) {
@@ -34,11 +37,11 @@ int main(int argc, char** argv) {
   const velmora::ParsedOptions parsed =
       velmora::ParseOptions(arguments, [](const char* name) { return std::getenv(name); });
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "velmora-sim: %s (see --help)\n", parsed.error.c_str());
+    std::fprintf(stderr, "%s: %s (see --help)\n", kProgramName, parsed.error.c_str());
     return 1;
   }
   if (parsed.options.help) {
-    std::fputs(velmora::UsageText("velmora-sim").c_str(), stdout);
+    std::fputs(velmora::UsageText(kProgramName).c_str(), stdout);
     return 0;
   }
   if (parsed.options.version) {
@@ -53,7 +56,7 @@ int main(int argc, char** argv) {
                                                          QStringLiteral("velmora-sim"));
   if (!bus.isConnected()) {
     std::fprintf(
-        stderr, "velmora-sim: no bus at %s: %s\n",
+        stderr, "%s: no bus at %s: %s\n", kProgramName,
         parsed.options.bus.empty() ? "the session bus address" : parsed.options.bus.c_str(),
         qPrintable(bus.lastError().message()));
     return 1;
@@ -67,17 +70,17 @@ int main(int argc, char** argv) {
                    &velmora::EngineService::ForgetConnection);
   QObject::connect(&watch, &velmora::BusWatch::busLost, &app, [] { QCoreApplication::exit(0); });
   if (!watch.Start()) {
-    std::fprintf(stderr, "velmora-sim: cannot watch the bus: %s\n",
+    std::fprintf(stderr, "%s: cannot watch the bus: %s\n", kProgramName,
                  qPrintable(bus.lastError().message()));
     return 1;
   }
   if (!bus.registerObject(QStringLiteral("/ZEB2/OLE"), &service,
                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAdaptors)) {
-    std::fprintf(stderr, "velmora-sim: cannot export /ZEB2/OLE\n");
+    std::fprintf(stderr, "%s: cannot export /ZEB2/OLE\n", kProgramName);
     return 1;
   }
   if (!bus.registerService(QStringLiteral("ZEB2.OLE"))) {
-    std::fprintf(stderr, "velmora-sim: cannot own ZEB2.OLE: %s\n",
+    std::fprintf(stderr, "%s: cannot own ZEB2.OLE: %s\n", kProgramName,
                  qPrintable(bus.lastError().message()));
     return 1;
   }

@@ -11,13 +11,14 @@
 #include <string>
 
 #include "engine/query_timing.h"
-#include "platform/bus_address.h"
-#include "platform/dbus_automation.h"
-#include "platform/display_check.h"
-#include "platform/platform_choice.h"
-#include "platform/qt_message_box.h"
-#include "platform/quit_on_signal.h"
-#include "platform/remote_user_id.h"
+#include "platform/dbus/bus_address.h"
+#include "platform/dbus/bus_automation.h"
+#include "platform/dbus/remote_user_id.h"
+#include "platform/message_box.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/quit_on_signal.h"
+#include "platform/x11/display_check.h"
+#include "platform/x11/platform_choice.h"
 #include "sampling/monitor_figures.h"
 #include "window/command_line.h"
 #include "window/main_window.h"
@@ -79,7 +80,7 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
   platform::PreferX11WhereAvailable();
   const QString noDisplay = platform::NoDisplayReason(command.platform, command.display);
   if (!noDisplay.isEmpty()) {
-    std::fprintf(stderr, "tavrel-monitor: %s\n", qPrintable(noDisplay));
+    std::fprintf(stderr, "%s: %s\n", platform::kProgramName, qPrintable(noDisplay));
     return 1;
   }
   // A reader of the record that went away is a failed write (EPIPE), not the program's end.
@@ -89,7 +90,7 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
     std::string error;
     record = sampling::RecordFile::Open(command.record.toStdString(), error);
     if (!record) {
-      std::fprintf(stderr, "tavrel-monitor: %s\n", error.c_str());
+      std::fprintf(stderr, "%s: %s\n", platform::kProgramName, error.c_str());
       return 1;
     }
   }
@@ -100,7 +101,7 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
     std::string error;
     exporter = MetricsExporter::Start(command.metrics.toStdString(), figures.Registry(), error);
     if (!exporter) {
-      std::fprintf(stderr, "tavrel-monitor: %s\n", error.c_str());
+      std::fprintf(stderr, "%s: %s\n", platform::kProgramName, error.c_str());
       return 1;
     }
     engine::ObserveQueries([&figures](auto took) { figures.ObserveQuery(took); });
@@ -118,7 +119,7 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
   std::string why;
   const std::optional<std::string> bus = EngineBusAddress(command, why);
   if (!bus) {
-    std::fprintf(stderr, "tavrel-monitor: %s\n", why.c_str());
+    std::fprintf(stderr, "%s: %s\n", platform::kProgramName, why.c_str());
     platform::InstallMessageBox(nullptr);
     return 1;
   }

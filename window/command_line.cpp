@@ -6,7 +6,8 @@
 #include <QFileInfo>
 #include <string>
 
-#include "platform/bus_address.h"
+#include "platform/dbus/bus_address.h"
+#include "platform/message_box.h"
 #include "window/metrics_exporter.h"
 
 namespace window {
@@ -108,9 +109,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   CommandLine result;
   const QString program =
       arguments.isEmpty() ? QStringLiteral("tavrel-monitor") : QFileInfo(arguments[0]).fileName();
+  // Mistakes are told under the one prefix of every line the program writes to stderr.
+  const QString prefix = QString::fromLatin1(platform::kProgramName) + QStringLiteral(": ");
   if (!parser.parse(arguments)) {
     result.action = CommandLine::Action::kFail;
-    result.text = program + QStringLiteral(": ") + parser.errorText();
+    result.text = prefix + parser.errorText();
     return result;
   }
   if (parser.isSet(help)) {
@@ -134,9 +137,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   }
   if (!parser.positionalArguments().isEmpty()) {
     result.action = CommandLine::Action::kFail;
-    result.text = program + QStringLiteral(": ") +
-                  CommandLineText::tr("unexpected argument '%1'.")
-                      .arg(parser.positionalArguments().constFirst());
+    result.text = prefix + CommandLineText::tr("unexpected argument '%1'.")
+                               .arg(parser.positionalArguments().constFirst());
     return result;
   }
   result.platform = parser.value(QStringLiteral("platform"));
@@ -149,42 +151,37 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   if (parser.isSet(bus) && !platform::IsBusAddress(result.bus.toStdString())) {
     result.action = CommandLine::Action::kFail;
     result.text =
-        program + QStringLiteral(": ") +
+        prefix +
         CommandLineText::tr("'%1' is not a D-Bus address (for example unix:path=/tmp/engine.sock).")
             .arg(result.bus);
   } else if (parser.isSet(host) && parser.isSet(bus)) {
     result.action = CommandLine::Action::kFail;
-    result.text = program + QStringLiteral(": ") +
-                  CommandLineText::tr("--host and --bus cannot be used together.");
+    result.text = prefix + CommandLineText::tr("--host and --bus cannot be used together.");
   } else if (std::string why;
              parser.isSet(host) && !platform::ParseRemoteHost(result.host.toStdString(), why)) {
     result.action = CommandLine::Action::kFail;
-    result.text = program + QStringLiteral(": ") +
-                  CommandLineText::tr("--host: %1 (expected [USER@]HOST[:PORT]).")
-                      .arg(QString::fromStdString(why));
+    result.text = prefix + CommandLineText::tr("--host: %1 (expected [USER@]HOST[:PORT]).")
+                               .arg(QString::fromStdString(why));
   } else if (parser.isSet(remoteUid) && !parser.isSet(host)) {
     result.action = CommandLine::Action::kFail;
-    result.text =
-        program + QStringLiteral(": ") + CommandLineText::tr("--remote-uid needs --host.");
+    result.text = prefix + CommandLineText::tr("--remote-uid needs --host.");
   } else if (parser.isSet(remoteUid) && !platform::IsUserId(result.remoteUid.toStdString())) {
     result.action = CommandLine::Action::kFail;
-    result.text = program + QStringLiteral(": ") +
-                  CommandLineText::tr("'%1' is not a user id.").arg(result.remoteUid);
+    result.text = prefix + CommandLineText::tr("'%1' is not a user id.").arg(result.remoteUid);
   } else if (parser.isSet(record) && result.record.isEmpty()) {
     result.action = CommandLine::Action::kFail;
-    result.text =
-        program + QStringLiteral(": ") + CommandLineText::tr("--record needs the name of a file.");
+    result.text = prefix + CommandLineText::tr("--record needs the name of a file.");
   } else if (parser.isSet(metrics)) {
     const auto address = MetricsListenAddress(parser.value(metrics).toStdString());
     if (address) {
       result.metrics = QString::fromStdString(*address);
     } else {
       result.action = CommandLine::Action::kFail;
-      result.text = program + QStringLiteral(": ") +
-                    CommandLineText::tr(
-                        "'%1' is not ADDRESS:PORT or a port (for example 127.0.0.1:9464 or "
-                        "[::1]:9464).")
-                        .arg(parser.value(metrics));
+      result.text =
+          prefix + CommandLineText::tr(
+                       "'%1' is not ADDRESS:PORT or a port (for example 127.0.0.1:9464 or "
+                       "[::1]:9464).")
+                       .arg(parser.value(metrics));
     }
   }
   return result;

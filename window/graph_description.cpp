@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 
+#include "sampling/series.h"
 #include "window/translations.h"
 
 namespace window {

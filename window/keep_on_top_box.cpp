@@ -4,9 +4,9 @@
 #include <QCoreApplication>
 #include <QWidget>
 
-#include "platform/keep_on_top_support.h"
-#include "platform/x11_above_watch.h"
-#include "platform/x11_window_manager.h"
+#include "platform/keep_on_top.h"
+#include "platform/x11/above_watch.h"
+#include "platform/x11/window_manager.h"
 
 namespace window {
 

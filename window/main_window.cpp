@@ -15,12 +15,13 @@
 #include <exception>
 
 #include "core/error.h"
-#include "platform/dbus_automation.h"
+#include "platform/dbus/bus_automation.h"
 #include "platform/keep_on_top.h"
 #include "platform/message_box.h"
 #include "platform/module1.h"
-#include "platform/qt_interval_timer.h"
-#include "platform/quit_on_signal.h"
+#include "platform/qt/interval_timer.h"
+#include "platform/qt/quit_on_signal.h"
+#include "sampling/series.h"
 #include "window/accessible_roles.h"
 #include "window/caption_fit.h"
 #include "window/enter_presses_button.h"
@@ -288,7 +289,8 @@ void Form1::Run(Handler handler) {
 void Form1::Form_Load() {
   InitGrid(*MSFlexGrid1);
   view_.InitPlotArea();
-  history_.InitSeries(view_);
+  history_.InitSeries(view_.PlotHeight());
+  view_.ShowShortScale();
   DescribeGraph();
 }
 

@@ -25,7 +25,7 @@
 #include "bench/support/bare_engine_calls.h"
 #include "bench/support/bare_sd_bus_calls.h"
 #include "engine/macro_command.h"
-#include "platform/dbus_automation.h"
+#include "platform/dbus/bus_automation.h"
 #include "tests/support/private_bus.h"
 
 namespace {

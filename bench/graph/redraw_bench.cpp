@@ -17,8 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include "graph/graph_view.h"
-#include "graph/recording_surface.h"
 #include "graph/sample_history.h"
+#include "tests/support/recording_surface.h"
 #include "window/picture_box.h"
 
 namespace {
@@ -41,18 +41,19 @@ struct DirectLine {
 
 // The lines of one redraw in device pixels, mapped as the widget maps them.
 std::vector<DirectLine> LinesOfOneRedraw(qreal ratio) {
-  graph::RecordingSurface surface;
+  testsupport::RecordingSurface surface;
   graph::SampleHistory history;
   graph::GraphView view(history, surface);
   view.InitPlotArea();
-  history.InitSeries(view);
+  history.InitSeries(view.PlotHeight());
+  view.ShowShortScale();
   FillHistory(history);
   view.RedrawGraph();
   const auto device = [ratio](float twips) { return std::floor(twips * ratio / 15) + 0.5; };
   std::vector<DirectLine> lines;
   for (const auto& op : surface.operations) {
-    if (op.kind == graph::RecordingSurface::Kind::kLine ||
-        op.kind == graph::RecordingSurface::Kind::kLineTo) {
+    if (op.kind == testsupport::RecordingSurface::Kind::kLine ||
+        op.kind == testsupport::RecordingSurface::Kind::kLineTo) {
       lines.push_back(
           {QLineF(device(op.x1), device(op.y1), device(op.x2), device(op.y2)), op.colour});
     }
@@ -78,7 +79,8 @@ struct Widget {
     top.show();
     QCoreApplication::processEvents();
     view.InitPlotArea();
-    history.InitSeries(view);
+    history.InitSeries(view.PlotHeight());
+    view.ShowShortScale();
     FillHistory(history);
   }
 };

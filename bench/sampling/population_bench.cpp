@@ -8,8 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/message_box.h"
-#include "platform/recording_message_box.h"
 #include "sampling/population_table.h"
+#include "tests/support/recording_message_box.h"
 #include "tests/support/scripted_engine.h"
 
 namespace {
@@ -46,7 +46,7 @@ void WholeRead(benchmark::State& state) {
   testsupport::ScriptedEngine engine;
   engine.SetLogging(false);
   engine.SetReply(sampling::PopulationScript(), reply);
-  platform::RecordingMessageBox box;
+  testsupport::RecordingMessageBox box;
   platform::ScopedMessageBox installed(box);
   sampling::PopulationTable table;
   for (auto _ : state) {

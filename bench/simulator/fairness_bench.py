@@ -45,6 +45,10 @@ gi.require_version("Gio", "2.0")
 gi.require_version("GLib", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests",
+                                "support"))
+import private_bus  # noqa: E402
+
 NAME = "ZEB2.OLE"
 PATH = "/ZEB2/OLE"
 INTERFACE = "ZEB2.OLE"
@@ -73,20 +77,6 @@ MEASURE = 12.0  # seconds measured per row
 QUERY_PERIOD = 0.05
 FILL_CONNECTIONS = 3  # enough handles to hold the whole script memory
 
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>{address}</listen>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
-
-
 def dense_script(chars):
     """A script of exactly `chars` characters with the most instructions per character."""
     pair = "enum 0 0 0,next,"
@@ -101,14 +91,7 @@ class Engine:
     def __init__(self, sim, *arguments):
         self.folder = tempfile.mkdtemp(prefix="velmora-sim-bench-")
         self.address = "unix:path=" + os.path.join(self.folder, "socket")
-        config = os.path.join(self.folder, "bus.conf")
-        with open(config, "w") as out:
-            out.write(BUS_CONFIG.format(address=self.address))
-        self.daemon = subprocess.Popen(
-            ["dbus-daemon", "--nofork", "--nopidfile", "--print-address",
-             "--config-file=" + config], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        if not self.daemon.stdout.readline():
-            raise RuntimeError("dbus-daemon did not start")
+        self.daemon, _ = private_bus.start(self.folder, self.address)
         env = {k: v for k, v in os.environ.items() if not k.startswith("VELMORA_SIM_")}
         env["DBUS_SESSION_BUS_ADDRESS"] = self.address
         self.sim = subprocess.Popen([sim, *arguments], env=env)

@@ -18,6 +18,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "support"))
 import loopback_ssh  # noqa: E402
+import private_bus  # noqa: E402
 
 monitor_path, sim_path = sys.argv[1:3]
 seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 30.0
@@ -63,7 +64,7 @@ try:
     socket_path = os.path.join(work, "bus")
     local_address = f"unix:path={socket_path}"
     config = os.path.join(work, "bus.conf")
-    loopback_ssh.write_bus_config(config, local_address)
+    private_bus.write_config(config, local_address)
     started.append(subprocess.Popen(["dbus-daemon", "--nofork", "--nopidfile",
                                      f"--config-file={config}"], stderr=subprocess.DEVNULL))
     wait_for("the local bus did not start", lambda: os.path.exists(socket_path), 10)

@@ -8,8 +8,8 @@
 
 #include "core/error.h"
 #include "platform/message_box.h"
-#include "platform/recording_message_box.h"
 #include "sampling/population_table.h"
+#include "tests/support/recording_message_box.h"
 #include "tests/support/scripted_engine.h"
 
 namespace {
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testsupport::ScriptedEngine engine;
   engine.SetLogging(false);
   engine.SetReply(sampling::PopulationScript(), reply);
-  platform::RecordingMessageBox box;
+  testsupport::RecordingMessageBox box;
   platform::ScopedMessageBox installed(box);
   sampling::PopulationTable table;
   const sampling::CellValue previous = sampling::CellValue::Number(-1);

@@ -259,8 +259,8 @@ def run_row(what, kind, options, action, boxes, ending, handles):
             status = RUNNING
         errors.seek(0)
         lines = errors.read().decode("utf-8", "replace").splitlines()
-        shown = [line[len("TavrelMonitor: "):] for line in lines
-                 if line.startswith("TavrelMonitor: ")]
+        shown = [line[len("tavrel-monitor: "):] for line in lines
+                 if line.startswith("tavrel-monitor: ")]
         if status != ending:
             problems.append(f"ended {status}, expected {ending}")
         if ending == RUNNING:

@@ -22,8 +22,8 @@ import time
 import urllib.parse
 import urllib.request
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from private_bus import start_bus, wait_for_engine  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import private_bus  # noqa: E402
 
 PROMETHEUS = "/usr/bin/prometheus"
 SKIPPED = 77
@@ -83,15 +83,16 @@ def get(url):
 
 def start_world(number, seed):
     """A bus of its own with a stopped world on it; returns the bus address."""
-    daemon, address = start_bus(work, f"bus{number}", f"unix:path={work}/bus{number}",
-                                "EXTERNAL")
+    try:
+        daemon, address = private_bus.start(work, f"unix:path={work}/bus{number}", "EXTERNAL",
+                                            name=f"bus{number}")
+    except RuntimeError as why:
+        fail(f"bus {number} did not start: {why}")
     children.append(daemon)
-    if not address.startswith("unix:"):
-        fail(f"bus {number} did not start: {address!r}")
     sim = subprocess.Popen([sim_path, "--bus", address, f"--seed={seed}", "--rate=0"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     children.append(sim)
-    if not wait_for_engine(address, sim):
+    if not private_bus.wait_for_engine(address, sim):
         fail(f"velmora-sim --seed={seed} did not take ZEB2.OLE within 10 s")
     return address
 

@@ -105,10 +105,10 @@ if walls != sorted(walls) or len({row[1] for row in samples}) != 1 or samples[0]
 # An address with nothing behind it fails at the first engine query, with the usual boxes.
 nowhere = subprocess.run([monitor_path, "--bus", f"unix:path={work}/no-bus", "--start"],
                          capture_output=True, text=True, env=env, timeout=30)
-boxes = [line for line in nowhere.stderr.splitlines() if line.startswith("TavrelMonitor: ")]
+boxes = [line for line in nowhere.stderr.splitlines() if line.startswith("tavrel-monitor: ")]
 if nowhere.returncode != 1 or len(boxes) != 2 or \
-        boxes[0] != "TavrelMonitor: Could not construct interface to Velmora." or \
-        not boxes[1].startswith("TavrelMonitor: Run-time error '429': "):
+        boxes[0] != "tavrel-monitor: Could not construct interface to Velmora." or \
+        not boxes[1].startswith("tavrel-monitor: Run-time error '429': "):
     fail(f"a bus with nothing behind it: status {nowhere.returncode}, boxes {boxes}")
 
 stop_all()

@@ -32,10 +32,10 @@
 #include "core/error.h"
 #include "engine/macro_command.h"
 #include "platform/automation.h"
-#include "platform/dbus_automation.h"
-#include "platform/recording_message_box.h"
+#include "platform/dbus/bus_automation.h"
 #include "tests/support/error_of.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/recording_message_box.h"
 
 namespace {
 
@@ -116,16 +116,8 @@ class CookieOnlyTcpBus {
  public:
   explicit CookieOnlyTcpBus(const std::string& folder) {
     const std::string config = folder + "/tcp-bus.conf";
-    {
-      std::ofstream out(config);
-      out << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-             "<busconfig><type>session</type>"
-             "<listen>tcp:host=127.0.0.1,bind=127.0.0.1,port=0</listen>"
-             "<auth>DBUS_COOKIE_SHA1</auth>"
-             "<policy context=\"default\"><allow send_destination=\"*\"/><allow own=\"*\"/>"
-             "</policy></busconfig>\n";
-    }
+    std::ofstream(config) << testsupport::PrivateBusConfig(
+        "tcp:host=127.0.0.1,bind=127.0.0.1,port=0", "DBUS_COOKIE_SHA1", "");
     int out[2];
     if (pipe(out) != 0)
       return;
@@ -216,7 +208,7 @@ class BusQueryTest : public ::testing::Test {
     pid = -1;
   }
 
-  platform::RecordingMessageBox box_;
+  testsupport::RecordingMessageBox box_;
   platform::ScopedMessageBox installed_{box_};
   std::unique_ptr<testsupport::PrivateBus> bus_;
   pid_t server_ = -1;

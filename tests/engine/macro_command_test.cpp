@@ -14,7 +14,7 @@
 #include "core/error.h"
 #include "engine/macro_command.h"
 #include "engine/query_timing.h"
-#include "platform/recording_message_box.h"
+#include "tests/support/recording_message_box.h"
 #include "tests/support/scripted_engine.h"
 
 namespace {
@@ -33,7 +33,7 @@ constexpr char kDestroy[] = "An error occurred when destroying the macro command
 class MacroCommandTest : public ::testing::Test {
  protected:
   testsupport::ScriptedEngine engine_;
-  platform::RecordingMessageBox box_;
+  testsupport::RecordingMessageBox box_;
   platform::ScopedMessageBox installed_{box_};
 };
 
@@ -127,7 +127,7 @@ TEST_F(MacroCommandTest, EachFailureShowsOneBoxAndPassesTheFailureOn) {
     SCOPED_TRACE(row.what);
     engine::ShowNextDestroyFailure();
     testsupport::ScriptedEngine engine;
-    platform::RecordingMessageBox box;
+    testsupport::RecordingMessageBox box;
     platform::ScopedMessageBox installed(box);
     engine.SetReply("script", "reply");
     if (row.noServer) {

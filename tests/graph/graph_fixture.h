@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "graph/graph_view.h"
-#include "graph/recording_surface.h"
 #include "graph/sample_history.h"
 #include "sampling/cell_value.h"
+#include "tests/support/recording_surface.h"
 
 namespace graphtest {
 
@@ -25,7 +25,8 @@ class GraphFixture : public ::testing::Test {
  protected:
   GraphFixture() {
     view.InitPlotArea();
-    history.InitSeries(view);
+    history.InitSeries(view.PlotHeight());
+    view.ShowShortScale();
   }
 
   // Stores the next `count` samples of the run.
@@ -35,8 +36,9 @@ class GraphFixture : public ::testing::Test {
   }
 
   // The recorded operations of one kind.
-  std::vector<graph::RecordingSurface::Operation> Recorded(graph::RecordingSurface::Kind kind) {
-    std::vector<graph::RecordingSurface::Operation> found;
+  std::vector<testsupport::RecordingSurface::Operation> Recorded(
+      testsupport::RecordingSurface::Kind kind) {
+    std::vector<testsupport::RecordingSurface::Operation> found;
     for (const auto& op : surface.operations) {
       if (op.kind == kind)
         found.push_back(op);
@@ -44,7 +46,7 @@ class GraphFixture : public ::testing::Test {
     return found;
   }
 
-  graph::RecordingSurface surface;
+  testsupport::RecordingSurface surface;
   graph::SampleHistory history;
   graph::GraphView view{history, surface};
   int stored = 0;  // samples of the run so far

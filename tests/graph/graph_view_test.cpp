@@ -7,14 +7,14 @@
 
 #include "core/error.h"
 #include "graph/graph_view.h"
-#include "graph/recording_surface.h"
 #include "graph_fixture.h"
+#include "tests/support/recording_surface.h"
 
 namespace {
 
-using graph::RecordingSurface;
 using graphtest::GraphFixture;
 using graphtest::TotalsOf;
+using testsupport::RecordingSurface;
 using Kind = RecordingSurface::Kind;
 using Operation = RecordingSurface::Operation;
 
@@ -278,7 +278,8 @@ TEST_F(GraphViewTest, NoPlotAreaDrawsNoGrid) {
     graph::GraphView tinyView(tinyHistory, tiny);
     tinyView.DrawBackground();  // before the layout: all geometry 0
     tinyView.InitPlotArea();
-    tinyHistory.InitSeries(tinyView);
+    tinyHistory.InitSeries(tinyView.PlotHeight());
+    tinyView.ShowShortScale();
     tinyView.Form_Paint();
     for (const Operation& op : tiny.operations)
       EXPECT_NE(op.kind, Kind::kLine);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/keep_on_top.h"
-#include "platform/keep_on_top_support.h"
 #include "platform/module1.h"
 
 namespace {

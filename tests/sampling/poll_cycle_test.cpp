@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "core/error.h"
-#include "platform/manual_interval_timer.h"
 #include "platform/message_box.h"
-#include "platform/recording_message_box.h"
 #include "tests/support/error_of.h"
+#include "tests/support/manual_interval_timer.h"
+#include "tests/support/recording_message_box.h"
 #include "tests/support/scripted_engine.h"
 
 namespace {
@@ -66,9 +66,9 @@ struct Rig {
   int TimeReads() const { return engine.Count("RequestCommand", kTimeScript); }
 
   Engine engine;
-  platform::RecordingMessageBox box;
+  testsupport::RecordingMessageBox box;
   platform::ScopedMessageBox installed{box};
-  platform::ManualIntervalTimer timer;
+  testsupport::ManualIntervalTimer timer;
   RecordingSteps steps;
   sampling::PollCycle cycle{timer, steps};
 };

@@ -9,8 +9,8 @@
 
 #include "core/error.h"
 #include "platform/message_box.h"
-#include "platform/recording_message_box.h"
 #include "tests/support/error_of.h"
+#include "tests/support/recording_message_box.h"
 #include "tests/support/scripted_engine.h"
 
 namespace {
@@ -43,7 +43,7 @@ class ReadPopulationTest : public ::testing::Test {
   }
 
   Engine engine_;
-  platform::RecordingMessageBox box_;
+  testsupport::RecordingMessageBox box_;
   platform::ScopedMessageBox installed_{box_};
   sampling::PopulationTable table_;
 };

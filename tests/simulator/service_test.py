@@ -25,6 +25,9 @@ gi.require_version("Gio", "2.0")
 gi.require_version("GLib", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import private_bus  # noqa: E402
+
 SIM = None
 SERVICE_DIR = None
 CONTRACT = None  # the engine's interface as an introspection file
@@ -40,21 +43,6 @@ WAIT_SECONDS = 15  # upper bound of every wait for something that should happen 
 DENSE_SCRIPT = ("enum 0 0 0,next," * 4096)[:-1] + " "
 # Eight enums over ten individuals: a run that goes on until a limit stops it.
 SLOW_SCRIPT = "enum 2 20 24," * 8 + "dde: putv ov00" + ",next" * 8
-
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>{address}</listen>
-  <servicedir>{services}</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
-
 
 def wait_until(condition, what):
     deadline = time.monotonic() + WAIT_SECONDS
@@ -83,19 +71,10 @@ class PrivateBus:
         services = service_dir or os.path.join(self.folder, "services")
         os.makedirs(services, exist_ok=True)
         self.address = "unix:path=" + os.path.join(self.folder, "socket")
-        config = os.path.join(self.folder, "bus.conf")
-        with open(config, "w") as out:
-            out.write(BUS_CONFIG.format(address=self.address, services=services))
         env = {k: v for k, v in os.environ.items() if not k.startswith("VELMORA_SIM_")}
         env["DBUS_SESSION_BUS_ADDRESS"] = self.address
         env.update(environment or {})
-        self.daemon = subprocess.Popen(
-            ["dbus-daemon", "--nofork", "--nopidfile", "--print-address",
-             "--config-file=" + config],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
-        # The daemon prints its address once it listens.
-        if not self.daemon.stdout.readline():
-            raise RuntimeError("dbus-daemon did not start")
+        self.daemon, _ = private_bus.start(self.folder, self.address, services=services, env=env)
 
     def stop(self):
         if self.daemon.poll() is None:

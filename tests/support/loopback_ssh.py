@@ -15,6 +15,8 @@ import subprocess
 import tempfile
 import time
 
+import private_bus  # beside this file
+
 SSHD = "/usr/sbin/sshd"
 
 
@@ -34,23 +36,6 @@ def _free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
-
-
-def write_bus_config(path, address):
-    """A session bus configuration that listens at `address` and lets anything through."""
-    with open(path, "w") as f:
-        f.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>{address}</listen>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-""")
 
 
 def stop(children):
@@ -112,8 +97,7 @@ class LoopbackSshEngine:
     def _start_bus(self, sim_path, sim_options):
         self.bus_address = f"unix:path={self.runtime}/bus"
         config = os.path.join(self.work, "bus.conf")
-        write_bus_config(config, self.bus_address)
-        os.chmod(config, 0o644)
+        private_bus.write_config(config, self.bus_address)
         self._as_user(["dbus-daemon", "--nofork", "--nopidfile", f"--config-file={config}"])
         _wait("the second user's bus did not start",
               lambda: os.path.exists(f"{self.runtime}/bus"), 10)

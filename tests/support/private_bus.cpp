@@ -9,10 +9,52 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 namespace testsupport {
+
+namespace {
+
+// `text` as XML character data.
+std::string Escaped(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    if (c == '&')
+      escaped += "&amp;";
+    else if (c == '<')
+      escaped += "&lt;";
+    else if (c == '>')
+      escaped += "&gt;";
+    else
+      escaped += c;
+  }
+  return escaped;
+}
+
+void Fill(std::string& text, const std::string& placeholder, const std::string& value) {
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + value.size()))
+    text.replace(at, placeholder.size(), value);
+}
+
+}  // namespace
+
+std::string PrivateBusConfig(const std::string& listen, const std::string& auth,
+                             const std::string& services) {
+  std::ifstream in(TAVREL_PRIVATE_BUS_TEMPLATE);
+  if (!in)
+    throw std::runtime_error("cannot read " TAVREL_PRIVATE_BUS_TEMPLATE);
+  std::stringstream read;
+  read << in.rdbuf();
+  std::string text = read.str();
+  Fill(text, "@LISTEN@", Escaped(listen));
+  Fill(text, "@AUTH@", auth.empty() ? "" : "<auth>" + Escaped(auth) + "</auth>");
+  Fill(text, "@SERVICEDIR@",
+       services.empty() ? "" : "<servicedir>" + Escaped(services) + "</servicedir>");
+  return text;
+}
 
 PrivateBus::PrivateBus() {
   char pattern[] = "/tmp/tavrel-bus-XXXXXX";
@@ -24,25 +66,7 @@ PrivateBus::PrivateBus() {
   const std::string socket = folder_ + "/bus";
   address_ = "unix:path=" + socket;
   const std::string config = folder_ + "/bus.conf";
-  {
-    std::ofstream out(config);
-    out << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-           "<busconfig>\n"
-           "  <type>session</type>\n"
-           "  <listen>"
-        << address_
-        << "</listen>\n"
-           "  <servicedir>"
-        << serviceDir_
-        << "</servicedir>\n"
-           "  <policy context=\"default\">\n"
-           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-           "    <allow eavesdrop=\"true\"/>\n"
-           "    <allow own=\"*\"/>\n"
-           "  </policy>\n"
-           "</busconfig>\n";
-  }
+  std::ofstream(config) << PrivateBusConfig(address_, "", serviceDir_);
   // Set before the daemon starts, so the servers it activates inherit the address too.
   setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
   daemon_ = fork();

@@ -5,6 +5,12 @@
 
 namespace testsupport {
 
+// The configuration of a private bus, from private_bus.conf.in (the one template that the
+// tests, scripts and benchmarks share): listening on `listen`, with only the mechanism `auth`
+// (empty: the daemon's own), activating from the folder `services` (empty: nothing).
+std::string PrivateBusConfig(const std::string& listen, const std::string& auth,
+                             const std::string& services);
+
 // A session bus of the test's own: a dbus-daemon listening on a socket in a fresh temporary
 // folder, whose service folder (ServiceDir) the test fills with .service files. The
 // constructor points DBUS_SESSION_BUS_ADDRESS at it before anything connects, so every client

@@ -2,31 +2,24 @@
 
 #include <xcb/xcb.h>
 
-#include <QGuiApplication>
-#include <cstdlib>
-#include <cstring>
+#include "platform/x11/window_manager.h"
 
 // The tests' own view of the X server, over the Qt application's X11 connection: for tests
-// that read or set window properties beside the window under test.
+// that read or set window properties beside the window under test. The helpers are the
+// product's own; here they are only shorter to call.
 namespace testsupport::x11 {
 
 inline xcb_connection_t* Connection() {
-  return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+  return platform::x11::Connection();
 }
 
 inline xcb_window_t Root() {
-  return xcb_setup_roots_iterator(xcb_get_setup(Connection())).data->root;
+  return platform::x11::Root(Connection());
 }
 
 // The atom of `name`, made if it does not exist yet; XCB_ATOM_NONE when the server fails.
 inline xcb_atom_t Atom(const char* name) {
-  auto* reply = xcb_intern_atom_reply(
-      Connection(),
-      xcb_intern_atom(Connection(), 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-      nullptr);
-  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-  std::free(reply);
-  return atom;
+  return platform::x11::InternAtom(Connection(), name);
 }
 
 }  // namespace testsupport::x11

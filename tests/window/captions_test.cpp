@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/manual_interval_timer.h"
-#include "platform/recording_message_box.h"
+#include "tests/support/manual_interval_timer.h"
+#include "tests/support/recording_message_box.h"
 #include "window/main_window.h"
 
 namespace {
@@ -38,12 +38,13 @@ int Room(QWidget* control, const QString& caption) {
 class CaptionsTest : public ::testing::Test {
  protected:
   CaptionsTest() {
-    form_ = std::make_unique<Form1>(std::make_unique<platform::ManualIntervalTimer>(), [](int) {});
+    form_ =
+        std::make_unique<Form1>(std::make_unique<testsupport::ManualIntervalTimer>(), [](int) {});
     form_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
   }
 
-  platform::RecordingMessageBox box_;
+  testsupport::RecordingMessageBox box_;
   platform::ScopedMessageBox installed_{box_};
   std::unique_ptr<Form1> form_;
 };

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dbus_automation.h"
-#include "platform/manual_interval_timer.h"
-#include "platform/recording_message_box.h"
+#include "platform/dbus/bus_automation.h"
+#include "tests/support/manual_interval_timer.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/recording_message_box.h"
 #include "window/main_window.h"
 #include "window/picture_box.h"
 
@@ -24,10 +24,10 @@ TEST(EngineStart, TheWindowShowsThatItWaitsWhileTheEngineStarts) {
   testsupport::PrivateBus bus;
   bus.AddService("ZEB2.OLE", std::string("/bin/sh -c \"sleep 7; exec ") + VELMORA_SIM_PATH + "\"");
   platform::InstallSessionBusAutomation();
-  platform::RecordingMessageBox box;
+  testsupport::RecordingMessageBox box;
   platform::ScopedMessageBox installed(box);
-  auto timer = std::make_unique<platform::ManualIntervalTimer>();
-  platform::ManualIntervalTimer& ticks = *timer;
+  auto timer = std::make_unique<testsupport::ManualIntervalTimer>();
+  testsupport::ManualIntervalTimer& ticks = *timer;
   std::vector<int> endings;
   window::Form1 form(std::move(timer), [&endings](int status) { endings.push_back(status); });
   form.show();

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/manual_interval_timer.h"
+#include "tests/support/manual_interval_timer.h"
 #include "tests/support/x11_client.h"
 #include "window/main_window.h"
 
@@ -74,7 +74,7 @@ class KeepOnTopNoAboveX11 : public ::testing::TestWithParam<Case> {
 
 TEST_P(KeepOnTopNoAboveX11, TheBoxIsEnabledOnlyWhereTheWindowManagerCanKeepItOnTop) {
   const Case& row = GetParam();
-  Form1 form(std::make_unique<platform::ManualIntervalTimer>(), [](int) {});
+  Form1 form(std::make_unique<testsupport::ManualIntervalTimer>(), [](int) {});
   EXPECT_EQ(form.Check1->isEnabled(), row.enabled);
   EXPECT_EQ(form.Check1->toolTip(), QString::fromLatin1(row.toolTip));
 }

@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/manual_interval_timer.h"
+#include "tests/support/manual_interval_timer.h"
 #include "tests/support/x11_client.h"
 #include "window/main_window.h"
 
@@ -89,7 +89,7 @@ bool WaitFor(const std::function<bool()>& condition) {
 
 TEST(KeepOnTopX11, OnlyTheStackingChanges) {
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-  Form1 form(std::make_unique<platform::ManualIntervalTimer>(), [](int) {});
+  Form1 form(std::make_unique<testsupport::ManualIntervalTimer>(), [](int) {});
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   QWidget other;
@@ -185,7 +185,7 @@ void AskWindowManager(xcb_window_t window, std::uint32_t action) {
 
 class KeepOnTopFollowX11 : public ::testing::Test {
  protected:
-  KeepOnTopFollowX11() : form(std::make_unique<platform::ManualIntervalTimer>(), [](int) {}) {
+  KeepOnTopFollowX11() : form(std::make_unique<testsupport::ManualIntervalTimer>(), [](int) {}) {
     form.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     monitor = static_cast<xcb_window_t>(form.winId());

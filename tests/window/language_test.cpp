@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/manual_interval_timer.h"
-#include "platform/recording_message_box.h"
+#include "tests/support/manual_interval_timer.h"
+#include "tests/support/recording_message_box.h"
 #include "tests/support/scripted_engine.h"
 #include "window/command_line.h"
 #include "window/flex_grid_widget.h"
@@ -34,7 +34,7 @@ enum class Language { kEnglish, kGerman };
 class LanguageTest : public ::testing::Test {
  protected:
   LanguageTest() {
-    auto timer = std::make_unique<platform::ManualIntervalTimer>();
+    auto timer = std::make_unique<testsupport::ManualIntervalTimer>();
     timer_ = timer.get();
     form_ = std::make_unique<Form1>(std::move(timer), [](int) {});
     form_->show();
@@ -91,9 +91,9 @@ class LanguageTest : public ::testing::Test {
 
   Translations translations_;  // before the window, as the program has it
   testsupport::ScriptedEngine engine_;
-  platform::RecordingMessageBox box_;
+  testsupport::RecordingMessageBox box_;
   platform::ScopedMessageBox installed_{box_};
-  platform::ManualIntervalTimer* timer_ = nullptr;
+  testsupport::ManualIntervalTimer* timer_ = nullptr;
   std::unique_ptr<Form1> form_;
 };
 

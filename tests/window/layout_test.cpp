@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/manual_interval_timer.h"
-#include "platform/recording_message_box.h"
+#include "tests/support/manual_interval_timer.h"
+#include "tests/support/recording_message_box.h"
 #include "window/flex_grid_widget.h"
 #include "window/main_window.h"
 #include "window/picture_box.h"
@@ -54,7 +54,8 @@ constexpr ControlRow kLayout[] = {
 class LayoutTest : public ::testing::Test {
  protected:
   LayoutTest() {
-    form_ = std::make_unique<Form1>(std::make_unique<platform::ManualIntervalTimer>(), [](int) {});
+    form_ =
+        std::make_unique<Form1>(std::make_unique<testsupport::ManualIntervalTimer>(), [](int) {});
     form_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     QTest::qWait(50);
@@ -100,7 +101,7 @@ class LayoutTest : public ::testing::Test {
             TwipsToLogical(row.height)};
   }
 
-  platform::RecordingMessageBox box_;
+  testsupport::RecordingMessageBox box_;
   platform::ScopedMessageBox installed_{box_};
   std::unique_ptr<Form1> form_;
 };

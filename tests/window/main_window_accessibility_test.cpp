@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/manual_interval_timer.h"
-#include "platform/recording_message_box.h"
+#include "tests/support/manual_interval_timer.h"
+#include "tests/support/recording_message_box.h"
 #include "tests/support/scripted_engine.h"
 #include "window/flex_grid_widget.h"
 #include "window/main_window.h"
@@ -41,7 +41,7 @@ QString Name(QAccessibleInterface* iface) {
 class MainWindowAccessibilityTest : public ::testing::Test {
  protected:
   MainWindowAccessibilityTest() {
-    auto timer = std::make_unique<platform::ManualIntervalTimer>();
+    auto timer = std::make_unique<testsupport::ManualIntervalTimer>();
     timer_ = timer.get();
     form_ = std::make_unique<Form1>(std::move(timer), [](int) {});
     form_->show();
@@ -60,9 +60,9 @@ class MainWindowAccessibilityTest : public ::testing::Test {
   QAccessibleTableInterface* Table() { return Accessible(form_->MSFlexGrid1)->tableInterface(); }
 
   testsupport::ScriptedEngine engine_;
-  platform::RecordingMessageBox box_;
+  testsupport::RecordingMessageBox box_;
   platform::ScopedMessageBox installed_{box_};
-  platform::ManualIntervalTimer* timer_ = nullptr;
+  testsupport::ManualIntervalTimer* timer_ = nullptr;
   std::unique_ptr<Form1> form_;
 };
 

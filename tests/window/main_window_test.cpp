@@ -25,13 +25,13 @@
 #include <prometheus/registry.h>
 #include <prometheus/text_serializer.h>
 
-#include "platform/event_wait.h"
-#include "platform/manual_interval_timer.h"
-#include "platform/qt_message_box.h"
-#include "platform/quit_on_signal.h"
-#include "platform/recording_message_box.h"
+#include "platform/dbus/event_wait.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/quit_on_signal.h"
 #include "sampling/monitor_figures.h"
 #include "sampling/sample_record.h"
+#include "tests/support/manual_interval_timer.h"
+#include "tests/support/recording_message_box.h"
 #include "tests/support/scripted_engine.h"
 #include "window/flex_grid_widget.h"
 #include "window/main_window.h"
@@ -49,7 +49,7 @@ using Row = std::vector<std::string>;  // the three cells of one grid row
 class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest() {
-    auto timer = std::make_unique<platform::ManualIntervalTimer>();
+    auto timer = std::make_unique<testsupport::ManualIntervalTimer>();
     timer_ = timer.get();
     form_ = std::make_unique<Form1>(std::move(timer),
                                     [this](int status) { endings_.push_back(status); });
@@ -92,9 +92,9 @@ class MainWindowTest : public ::testing::Test {
   }
 
   testsupport::ScriptedEngine engine_;
-  platform::RecordingMessageBox box_;
+  testsupport::RecordingMessageBox box_;
   platform::ScopedMessageBox installed_{box_};
-  platform::ManualIntervalTimer* timer_ = nullptr;
+  testsupport::ManualIntervalTimer* timer_ = nullptr;
   std::vector<int> endings_;
   std::unique_ptr<Form1> form_;
 };
@@ -495,21 +495,23 @@ struct EndingRow {
   const char* output;  // a pattern that stderr must hold
 };
 
-// Whatever stderr holds from here on, it is no box's line: nothing else that the child writes
-// has "Ta" in it but "TavrelMonitor: ".
-#define NO_BOX_AFTER "([^T]|T[^a])*$"
+// Whatever stderr holds from here on, it is no box's line: no line of it starts with "ta", as
+// "tavrel-monitor: " does; no other line that the child writes starts so.
+#define NOT_A_BOX_LINE "(([^t\n]|t[^a\n])[^\n]*)?"
+#define NO_BOX_AFTER NOT_A_BOX_LINE "(\n" NOT_A_BOX_LINE ")*$"
 
 const EndingRow kEndingRows[] = {
     {"EngineFailure", "an engine failure shows both boxes", "1", true, Signal::kNone, 0, 1,
      "Could not execute macro\\.\n.*Run-time error '440'"},
     {"BadTimeReply", "a bad time reply", "x", false, Signal::kNone, 0, 1,
-     "TavrelMonitor: Run-time error '13': Type mismatch\n"},
+     "tavrel-monitor: Run-time error '13': Type mismatch\n"},
     {"SigtermDuringCall", "SIGTERM while a call waits", "1", false, Signal::kDuringCall, SIGTERM, 0,
      "^" NO_BOX_AFTER},
     {"SigintDuringCall", "SIGINT while a call waits", "1", false, Signal::kDuringCall, SIGINT, 0,
      "^" NO_BOX_AFTER},
     {"SigtermWhileBoxOpen", "SIGTERM while the engine link's box is open", "1", true,
-     Signal::kWhileBoxOpen, SIGTERM, 0, "TavrelMonitor: Could not execute macro\\.\n" NO_BOX_AFTER},
+     Signal::kWhileBoxOpen, SIGTERM, 0,
+     "tavrel-monitor: Could not execute macro\\.\n" NO_BOX_AFTER},
 };
 
 void PrintTo(const EndingRow& row, std::ostream* out) {

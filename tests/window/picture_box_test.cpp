@@ -187,7 +187,8 @@ TEST_F(PictureBoxTest, ABurstOfDrawingAsksForOneRepaint) {
   graph::SampleHistory history;
   graph::GraphView view(history, *box);
   view.InitPlotArea();
-  history.InitSeries(view);
+  history.InitSeries(view.PlotHeight());
+  view.ShowShortScale();
   for (int n = 1; n <= 150; ++n)
     history.StoreSample({sampling::CellValue::Number(n * 10), sampling::CellValue::Number(n * 500),
                          sampling::CellValue::Number(n % 100)});
@@ -211,7 +212,8 @@ TEST_F(PictureBoxTest, NoPaintsOnceIdle) {
   graph::SampleHistory history;
   graph::GraphView view(history, *box);
   view.InitPlotArea();
-  history.InitSeries(view);
+  history.InitSeries(view.PlotHeight());
+  view.ShowShortScale();
   for (int n = 1; n <= 20; ++n)
     history.StoreSample({sampling::CellValue::Number(n), sampling::CellValue::Number(n),
                          sampling::CellValue::Number(n)});
