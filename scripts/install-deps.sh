@@ -14,6 +14,10 @@ packages=(
   prometheus-cpp-dev prometheus
 )
 locale=de_DE.UTF-8
+# These are here only for programs that the tests start themselves, on loopback (sshd and
+# prometheus): when this script installs them, the system services they come with are neither
+# started nor enabled, so that no server is left listening on the machine.
+declare -A service_of=([openssh-server]=ssh [prometheus]=prometheus)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -36,9 +40,23 @@ else
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
+  services=()
+  for package in "${missing[@]}"; do
+    [ -n "${service_of[$package]:-}" ] && services+=("${service_of[$package]}")
+  done
+  # A policy-rc.d that denies every start, for the install only, unless one is there already.
+  policy=/usr/sbin/policy-rc.d
+  if [ ${#services[@]} -gt 0 ] && [ ! -e $policy ]; then
+    printf '#!/bin/sh\nexit 101\n' | "${as_root[@]}" tee $policy >/dev/null
+    "${as_root[@]}" chmod 755 $policy
+    trap '"${as_root[@]}" rm -f '"$policy" EXIT
+  fi
   "${as_root[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
     "${missing[@]}"
+  if [ ${#services[@]} -gt 0 ] && command -v systemctl >/dev/null 2>&1; then
+    "${as_root[@]}" systemctl disable --quiet "${services[@]}" 2>/dev/null || true
+  fi
 fi
 if ! have_locale; then
   echo "Generating the locale $locale"
