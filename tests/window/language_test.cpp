@@ -27,8 +27,6 @@ namespace {
 
 using namespace window;
 
-constexpr char kTime[] = "rtar 2 1 66,dde: putv ov00";
-
 enum class Language { kEnglish, kGerman };
 
 class LanguageTest : public ::testing::Test {
