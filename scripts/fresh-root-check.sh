@@ -7,9 +7,9 @@
 #
 # Usage: scripts/fresh-root-check.sh DIR [REV]   (as root; REV defaults to HEAD)
 #   DIR holds the roots (base, build, install), the log and the screenshots; it must not be
-#   inside a git worktree. MIRROR sets the Debian mirror, CPUS the processors the roots may use
-#   (taskset list, default all), STEPS the steps of the first root ("run test package"),
-#   STEP_TIMEOUT the seconds any one step may take (7200).
+#   inside a git worktree. MIRROR sets the Debian mirror (debootstrap's own by default), CPUS
+#   the processors the roots may use (taskset list, default all), STEPS the steps of the first
+#   root ("run test package"), STEP_TIMEOUT the seconds any one step may take (7200).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 [ $# -ge 1 ] || { echo "usage: $0 DIR [REV]" >&2; exit 2; }
@@ -17,7 +17,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$1"
 dir=$(cd "$1" && pwd)
 rev=${2:-HEAD}
-mirror=${MIRROR:-http://deb.debian.org/debian}
+mirror=(${MIRROR:+"$MIRROR"})
 steps=${STEPS:-run test package}
 log=$dir/check.log
 commit=$(git -C "$repo" rev-parse --verify "$rev^{commit}")
@@ -86,7 +86,7 @@ in_root() {
 say "fresh-root check of $commit in $dir"
 rm -rf "$dir/base" "$dir/build" "$dir/install"
 start=$(date +%s)
-debootstrap --variant=minbase bookworm "$dir/base" "$mirror" >>"$log" 2>&1
+debootstrap --variant=minbase bookworm "$dir/base" "${mirror[@]}" >>"$log" 2>&1
 say "debootstrap: $(($(date +%s) - start)) s wall"
 
 # The first root: a clean clone, run, test and package, as a newcomer would.
