@@ -40,22 +40,36 @@ else
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
+  servers=()
   services=()
+  others=()
   for package in "${missing[@]}"; do
-    [ -n "${service_of[$package]:-}" ] && services+=("${service_of[$package]}")
+    if [ -n "${service_of[$package]:-}" ]; then
+      servers+=("$package")
+      services+=("${service_of[$package]}")
+    else
+      others+=("$package")
+    fi
   done
-  # A policy-rc.d that denies every start, for the install only, unless one is there already.
-  policy=/usr/sbin/policy-rc.d
-  if [ ${#services[@]} -gt 0 ] && [ ! -e $policy ]; then
-    printf '#!/bin/sh\nexit 101\n' | "${as_root[@]}" tee $policy >/dev/null
-    "${as_root[@]}" chmod 755 $policy
-    trap '"${as_root[@]}" rm -f '"$policy" EXIT
-  fi
+  install() {
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
+      "$@"
+  }
   "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}"
-  if [ ${#services[@]} -gt 0 ] && command -v systemctl >/dev/null 2>&1; then
-    "${as_root[@]}" systemctl disable --quiet "${services[@]}" 2>/dev/null || true
+  [ ${#others[@]} -eq 0 ] || install "${others[@]}"
+  if [ ${#servers[@]} -gt 0 ]; then
+    # An install of their own, with a policy-rc.d that denies every start in place (unless the
+    # machine has one already), so that only their services are held back.
+    policy=/usr/sbin/policy-rc.d
+    if [ ! -e $policy ]; then
+      trap '"${as_root[@]}" rm -f '"$policy" EXIT
+      printf '#!/bin/sh\nexit 101\n' | "${as_root[@]}" tee $policy >/dev/null
+      "${as_root[@]}" chmod 755 $policy
+    fi
+    install "${servers[@]}"
+    if command -v systemctl >/dev/null 2>&1; then
+      "${as_root[@]}" systemctl disable --quiet "${services[@]}" 2>/dev/null || true
+    fi
   fi
 fi
 if ! have_locale; then
