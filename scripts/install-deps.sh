@@ -5,8 +5,8 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config qt6-base-dev libsystemd-dev dbus xvfb xauth openbox x11-utils x11-apps
-  x11-xserver-utils xdotool imagemagick clang libclang-rt-14-dev clang-format python3-gi
+  git cmake g++ make pkg-config qt6-base-dev libsystemd-dev dbus xvfb xauth openbox x11-utils
+  x11-apps x11-xserver-utils xdotool imagemagick clang libclang-rt-14-dev clang-format python3-gi
   python3-xlib libgtest-dev libgmock-dev libbenchmark-dev locales fonts-liberation2 fonts-dejavu-core
   librsvg2-bin help2man desktop-file-utils appstream dpkg-dev lintian file groff-base
   libglib2.0-bin at-spi2-core python3-pyatspi openssh-server openssh-client systemd
