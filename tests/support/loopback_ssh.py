@@ -102,7 +102,11 @@ class LoopbackSshEngine:
         _wait("the second user's bus did not start",
               lambda: os.path.exists(f"{self.runtime}/bus"), 10)
         env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus_address, HOME=self.work)
-        self._as_user([sim_path, *sim_options], env=env)
+        # A copy of its own: the build tree may lie in a home the second user cannot enter.
+        own_sim = os.path.join(self.work, "velmora-sim")
+        shutil.copy(sim_path, own_sim)
+        os.chmod(own_sim, 0o755)
+        self._as_user([own_sim, *sim_options], env=env)
         _wait("velmora-sim did not take ZEB2.OLE on the second user's bus",
               self._engine_owned, 10)
 
