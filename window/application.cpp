@@ -104,7 +104,6 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
       std::fprintf(stderr, "%s: %s\n", platform::kProgramName, error.c_str());
       return 1;
     }
-    engine::ObserveQueries([&figures](auto took) { figures.ObserveQuery(took); });
   }
   std::optional<platform::FatalStartGuard> fatalStart(std::in_place);
   earlyTranslations.reset();
@@ -124,6 +123,8 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
     return 1;
   }
   platform::InstallBusAutomation(*bus);
+  if (exporter)
+    engine::ObserveQueries([&figures](auto took) { figures.ObserveQuery(took); });
   platform::QuitOnTerminationSignals();
 
   Form1 form;

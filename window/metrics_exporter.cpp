@@ -6,6 +6,8 @@
 #include <prometheus/exposer.h>
 #include <prometheus/registry.h>
 
+#include <QCoreApplication>
+
 #include <charconv>
 #include <exception>
 #include <utility>
@@ -70,7 +72,10 @@ std::unique_ptr<MetricsExporter> MetricsExporter::Start(
   } catch (const std::exception&) {
     // The server's own text only says that it could not start; the cause is nearly always a
     // port in use or not ours to bind.
-    error = "Cannot serve metrics at " + address + ": the address cannot be bound";
+    error = QCoreApplication::translate("window::MetricsExporter",
+                                        "Cannot serve metrics at %1: the address cannot be bound")
+                .arg(QString::fromStdString(address))
+                .toStdString();
     return nullptr;
   }
 }

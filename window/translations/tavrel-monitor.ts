@@ -361,6 +361,13 @@ gives it. Not with --bus.</source>
     </message>
 </context>
 <context>
+    <name>window::MetricsExporter</name>
+    <message>
+        <source>Cannot serve metrics at %1: the address cannot be bound</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>window::ReadingsGrid</name>
     <message>
         <source>Total</source>

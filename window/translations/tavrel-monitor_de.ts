@@ -369,6 +369,13 @@ Benutzerkennung dort wird einmal über ssh erfragt (&apos;id -u&apos;), außer
     </message>
 </context>
 <context>
+    <name>window::MetricsExporter</name>
+    <message>
+        <source>Cannot serve metrics at %1: the address cannot be bound</source>
+        <translation>Kennzahlen können nicht unter %1 angeboten werden: die Adresse lässt sich nicht binden</translation>
+    </message>
+</context>
+<context>
     <name>window::ReadingsGrid</name>
     <message>
         <source>Total</source>
