@@ -25,7 +25,7 @@
 #include <prometheus/registry.h>
 #include <prometheus/text_serializer.h>
 
-#include "platform/dbus/event_wait.h"
+#include "platform/qt/event_wait.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/quit_on_signal.h"
 #include "sampling/monitor_figures.h"
