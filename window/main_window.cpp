@@ -151,8 +151,10 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
       Label2(MakeLabel(Frame1, SeriesText(sampling::kSeries[0].legend), 480, 240, 1695, 255)),
       Label1(MakeLabel(this, tr(kScaleCaptions[0]), 1440, 5280, 1575, 255)),
       ending_(ending ? std::move(ending) : Ending(EndProgram)),
-      poll_(Timer1, *this),
-      view_(history_, *Picture1) {
+      poll_(Timer1),
+      view_(history_, *Picture1),
+      gridSink_(*MSFlexGrid1),
+      graphSink_(history_, view_, [this] { DescribeGraph(); }) {
   InstallAccessibleRoles();
   setWindowTitle(tr("Tavrel Monitor"));
   setWindowIcon(QIcon(QStringLiteral(":/tavrel-monitor.png")));
@@ -315,66 +317,16 @@ void Form1::Check1_Click() {
 
 void Form1::Start_Click() {
   poll_.Start_Click();
-}
-
-void Form1::ExportTo(sampling::MonitorFigures& figures) {
-  figures_ = &figures;
-  figures_->SetRunning(poll_.Running());
+  Start->setText(tr(poll_.Running() ? kStopCaption : kStartCaption));
 }
 
 void Form1::Timer1_Timer() {
-  if (figures_ && poll_.Running())
-    figures_->CountTick();
   poll_.Timer1_Timer();
-  // Rows that a slow reader of the record has not taken yet go on as it takes them.
-  if (record_ && record_->Backlog() > 0)
-    StopRecordingIfFailed(record_->Flush());
 }
 
 void Form1::ToggleScale_Click() {
   view_.ToggleScale_Click();
   Label1->setText(tr(kScaleCaptions[view_.ScaleIndex()]));
-  DescribeGraph();
-}
-
-void Form1::EmptyRings() {
-  history_.EmptyRings();
-  DescribeGraph();
-}
-
-void Form1::DrawBackground() {
-  view_.DrawBackground();
-}
-
-void Form1::ReadPopulation() {
-  population_.ReadPopulation(poll_.WorldTime());
-}
-
-void Form1::ShowReadings() {
-  window::ShowReadings(*MSFlexGrid1, population_.Readings, population_.Totals);
-  const sampling::RowTimes times{std::chrono::system_clock::now(), runStart_};
-  if (figures_)
-    figures_->TakeSample(poll_.WorldTime(), population_.Readings, population_.Totals, times.wall);
-  if (!record_)
-    return;
-  StopRecordingIfFailed(record_->Append(
-      sampling::RecordRow(times, poll_.WorldTime(), population_.Readings, population_.Totals)));
-}
-
-void Form1::StopRecordingIfFailed(const std::optional<std::string>& failure) {
-  if (!failure)
-    return;
-  record_.reset();
-  platform::CurrentMessageBox().ShowStop(
-      tr("%1. Recording has stopped.").arg(QString::fromStdString(*failure)).toStdString());
-}
-
-void Form1::StoreSample() {
-  history_.StoreSample(population_.Totals);
-}
-
-void Form1::RedrawGraph() {
-  view_.RedrawGraph();
   DescribeGraph();
 }
 
@@ -391,12 +343,6 @@ void Form1::ShowEngineStarting(bool starting) {
     unsetCursor();
   }
   DescribeGraph();
-}
-
-void Form1::ShowRunning(bool running) {
-  Start->setText(tr(running ? kStopCaption : kStartCaption));
-  if (figures_)
-    figures_->SetRunning(running);
 }
 
 }  // namespace window

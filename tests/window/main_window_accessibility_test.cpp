@@ -44,6 +44,8 @@ class MainWindowAccessibilityTest : public ::testing::Test {
     auto timer = std::make_unique<testsupport::ManualIntervalTimer>();
     timer_ = timer.get();
     form_ = std::make_unique<Form1>(std::move(timer), [](int) {});
+    form_->SampleTo(form_->Grid());
+    form_->SampleTo(form_->Graph());
     form_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     QApplication::setActiveWindow(form_.get());
