@@ -370,7 +370,7 @@ void Form1::StopRecordingIfFailed(const std::optional<std::string>& failure) {
 }
 
 void Form1::StoreSample() {
-  history_.StoreSample(population_.Totals);
+  history_.StoreSample(population_.Totals, poll_.WorldTime());
 }
 
 void Form1::RedrawGraph() {

@@ -191,7 +191,8 @@ TEST_F(PictureBoxTest, ABurstOfDrawingAsksForOneRepaint) {
   view.ShowShortScale();
   for (int n = 1; n <= 150; ++n)
     history.StoreSample({sampling::CellValue::Number(n * 10), sampling::CellValue::Number(n * 500),
-                         sampling::CellValue::Number(n % 100)});
+                         sampling::CellValue::Number(n % 100)},
+                        n);
   Settle();
   for (int burst = 0; burst < 2; ++burst) {
     SCOPED_TRACE("burst " + std::to_string(burst));
@@ -216,7 +217,8 @@ TEST_F(PictureBoxTest, NoPaintsOnceIdle) {
   view.ShowShortScale();
   for (int n = 1; n <= 20; ++n)
     history.StoreSample({sampling::CellValue::Number(n), sampling::CellValue::Number(n),
-                         sampling::CellValue::Number(n)});
+                         sampling::CellValue::Number(n)},
+                        n);
   top.onPaint = [&] { view.Form_Paint(); };
   top.update();
   Settle();
