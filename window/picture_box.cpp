@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QRegion>
 #include <cmath>
 #include <cstdlib>
@@ -102,6 +104,23 @@ void PlotLine(QImage& image, int x1, int y1, int x2, int y2, QRgb colour) {
   }
 }
 
+// The same line antialiased, one device pixel wide, each end in the middle of its device pixel,
+// so that a level or upright line still covers exactly one row or column of pixels. Filled as
+// the outline of the stroke, which Qt covers by area; its own thin-line stroker spreads a
+// slanted line of one pixel over two at half strength.
+void PlotSmoothLine(QImage& image, int x1, int y1, int x2, int y2, QRgb colour) {
+  QPainterPath line(QPointF(x1 + 0.5, y1 + 0.5));
+  line.lineTo(QPointF(x2 + 0.5, y2 + 0.5));
+  QPainterPathStroker stroker;
+  stroker.setWidth(1);
+  stroker.setCapStyle(Qt::SquareCap);
+  QPainter painter(&image);
+  const qreal ratio = image.devicePixelRatio();
+  painter.scale(1 / ratio, 1 / ratio);  // device pixels, not logical ones
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillPath(stroker.createStroke(line), QColor::fromRgb(colour));
+}
+
 }  // namespace
 
 PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
@@ -140,9 +159,10 @@ void PictureBox::Line(float x1, float y1, float x2, float y2, core::Colour colou
   if (!ClipSegment(ax, ay, bx, by, -1, -1, image_.width() + 1, image_.height() + 1))
     return;
   // Each end is the device pixel that holds it.
-  PlotLine(image_, static_cast<int>(std::floor(ax)), static_cast<int>(std::floor(ay)),
-           static_cast<int>(std::floor(bx)), static_cast<int>(std::floor(by)),
-           qRgb(core::RedOf(colour), core::GreenOf(colour), core::BlueOf(colour)));
+  const auto draw = image_.devicePixelRatio() > 1 ? PlotSmoothLine : PlotLine;
+  draw(image_, static_cast<int>(std::floor(ax)), static_cast<int>(std::floor(ay)),
+       static_cast<int>(std::floor(bx)), static_cast<int>(std::floor(by)),
+       qRgb(core::RedOf(colour), core::GreenOf(colour), core::BlueOf(colour)));
 }
 
 void PictureBox::MoveTo(float x, float y) {
@@ -158,6 +178,22 @@ void PictureBox::LineTo(float x, float y, core::Colour colour) {
 
 QImage PictureBox::Snapshot() {
   return image_;
+}
+
+void PictureBox::ShowMarker(std::optional<float> x) {
+  if (x == marker_)
+    return;
+  marker_ = x;
+  update(contentsRect());
+}
+
+QPointF PictureBox::TwipsAt(QPointF position) const {
+  const QPointF inside = position - QPointF(contentsRect().topLeft()) + QPointF(0.5, 0.5);
+  return inside * kTwipsPerLogicalPixel;
+}
+
+QPointF PictureBox::PositionOf(QPointF twips) const {
+  return QPointF(contentsRect().topLeft()) + twips / kTwipsPerLogicalPixel;
 }
 
 bool PictureBox::event(QEvent* event) {
@@ -182,6 +218,14 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     painter.setClipRect(inside);
     painter.fillRect(inside, Qt::black);  // shows only where the image falls short
     painter.drawImage(inside.topLeft(), image_);
+    if (marker_) {
+      // On the device pixel column that holds the marker's x, as a drawn line's end would be.
+      const qreal ratio = image_.devicePixelRatio();
+      const qreal column = std::floor(double{*marker_} * ratio / kTwipsPerLogicalPixel);
+      painter.fillRect(
+          QRectF(inside.left() + column / ratio, inside.top(), 1 / ratio, inside.height()),
+          Qt::white);
+    }
     painter.restore();
   }
   if (!inside.contains(event->rect())) {
