@@ -25,6 +25,7 @@ class QPushButton;
 namespace window {
 
 class FlexGridWidget;
+class GraphReadout;
 class PictureBox;
 
 // The program's only window. It owns every control and all of the program's state, wires each
@@ -131,6 +132,7 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   bool tickHeld_ = false;
   std::unique_ptr<sampling::RecordFile> record_;
   bool engineStarting_ = false;
+  GraphReadout* readout_ = nullptr;  // a child of Picture1
   sampling::MonitorFigures* figures_ = nullptr;
   const std::chrono::system_clock::time_point runStart_ = std::chrono::system_clock::now();
 
