@@ -163,11 +163,10 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
   // A wider font than the layout was made for shrinks a caption rather than cut it.
   FitCaptions(*ToggleScale, {ToggleScale->text()});
   FitCaptions(*Check1, {Check1->text()});
-  FitCaptions(*Start, {QString::fromLatin1(kStartCaption), QString::fromLatin1(kStopCaption)});
-  for (QLabel* legend : {Label2, Label3, Label4})
-    FitCaptions(*legend, {legend->text()});
-  FitCaptions(*Label1,
-              {QString::fromLatin1(kScaleCaptions[0]), QString::fromLatin1(kScaleCaptions[1])});
+  FitCaptions(*Start, {tr(kStartCaption), tr(kStopCaption)});
+  FitCaptionsTogether(
+      {{Label2, {Label2->text()}}, {Label3, {Label3->text()}}, {Label4, {Label4->text()}}});
+  FitCaptions(*Label1, {tr(kScaleCaptions[0]), tr(kScaleCaptions[1])});
 
   Frame1->setFocusPolicy(Qt::NoFocus);
   Check1->setFocusPolicy(Qt::StrongFocus);
