@@ -161,8 +161,9 @@ void GraphReadout::ShowMarkerTip() {
 }
 
 void GraphReadout::ShowTip(QPoint position, const QString& text) {
-  // The tooltip takes rich text; the readout is shown as written.
-  tip_ = Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+  // Shown as written: a text that the tooltip would take for markup goes as rich text that
+  // shows it plainly (it then wraps); any other as it is, on one line.
+  tip_ = Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text;
   QToolTip::showText(picture_.mapToGlobal(position), tip_, &picture_);
 }
 
