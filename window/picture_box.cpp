@@ -3,11 +3,10 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPainterPathStroker>
 #include <QRegion>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 namespace window {
@@ -104,21 +103,23 @@ void PlotLine(QImage& image, int x1, int y1, int x2, int y2, QRgb colour) {
   }
 }
 
-// The same line antialiased, one device pixel wide, each end in the middle of its device pixel,
-// so that a level or upright line still covers exactly one row or column of pixels. Filled as
-// the outline of the stroke, which Qt covers by area; its own thin-line stroker spreads a
+// The same line antialiased through `painter` (open on the image, in device pixels), one device
+// pixel wide, each end in the middle of its device pixel and the ends squared off half a pixel
+// beyond, so that a level or upright line still covers exactly one row or column of pixels.
+// Filled as that rectangle, which Qt covers by area: its own thin-line stroker spreads a
 // slanted line of one pixel over two at half strength.
-void PlotSmoothLine(QImage& image, int x1, int y1, int x2, int y2, QRgb colour) {
-  QPainterPath line(QPointF(x1 + 0.5, y1 + 0.5));
-  line.lineTo(QPointF(x2 + 0.5, y2 + 0.5));
-  QPainterPathStroker stroker;
-  stroker.setWidth(1);
-  stroker.setCapStyle(Qt::SquareCap);
-  QPainter painter(&image);
-  const qreal ratio = image.devicePixelRatio();
-  painter.scale(1 / ratio, 1 / ratio);  // device pixels, not logical ones
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillPath(stroker.createStroke(line), QColor::fromRgb(colour));
+void PlotSmoothLine(QPainter& painter, int x1, int y1, int x2, int y2, QRgb colour) {
+  const QPointF from(x1 + 0.5, y1 + 0.5);
+  const QPointF to(x2 + 0.5, y2 + 0.5);
+  const QPointF delta = to - from;
+  const double length = std::hypot(delta.x(), delta.y());
+  // Half a pixel along the line and across it; a line of no length is its one pixel.
+  const QPointF along = length > 0 ? delta * (0.5 / length) : QPointF(0.5, 0);
+  const QPointF across(-along.y(), along.x());
+  const QPointF corners[] = {from - along + across, to + along + across, to + along - across,
+                             from - along - across};
+  painter.setBrush(QColor::fromRgb(colour));
+  painter.drawConvexPolygon(corners, 4);
 }
 
 }  // namespace
@@ -133,6 +134,21 @@ PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
 
 PictureBox::~PictureBox() = default;
 
+QPainter& PictureBox::SmoothPainter() {
+  if (!smooth_) {
+    smooth_ = std::make_unique<QPainter>(&image_);
+    const qreal ratio = image_.devicePixelRatio();
+    smooth_->scale(1 / ratio, 1 / ratio);  // device pixels, not logical ones
+    smooth_->setRenderHint(QPainter::Antialiasing);
+    smooth_->setPen(Qt::NoPen);
+  }
+  return *smooth_;
+}
+
+void PictureBox::EndSmoothPainter() {
+  smooth_.reset();
+}
+
 float PictureBox::Width() const {
   return static_cast<float>(width() * kTwipsPerLogicalPixel);
 }
@@ -144,6 +160,7 @@ float PictureBox::Height() const {
 void PictureBox::Clear() {
   ++clearCount_;
   BeginDrawing();
+  EndSmoothPainter();
   image_.fill(Qt::black);
 }
 
@@ -159,10 +176,17 @@ void PictureBox::Line(float x1, float y1, float x2, float y2, core::Colour colou
   if (!ClipSegment(ax, ay, bx, by, -1, -1, image_.width() + 1, image_.height() + 1))
     return;
   // Each end is the device pixel that holds it.
-  const auto draw = image_.devicePixelRatio() > 1 ? PlotSmoothLine : PlotLine;
-  draw(image_, static_cast<int>(std::floor(ax)), static_cast<int>(std::floor(ay)),
-       static_cast<int>(std::floor(bx)), static_cast<int>(std::floor(by)),
-       qRgb(core::RedOf(colour), core::GreenOf(colour), core::BlueOf(colour)));
+  const int fromX = static_cast<int>(std::floor(ax));
+  const int fromY = static_cast<int>(std::floor(ay));
+  const int toX = static_cast<int>(std::floor(bx));
+  const int toY = static_cast<int>(std::floor(by));
+  const QRgb rgb = qRgb(core::RedOf(colour), core::GreenOf(colour), core::BlueOf(colour));
+  if (image_.devicePixelRatio() > 1) {
+    PlotSmoothLine(SmoothPainter(), fromX, fromY, toX, toY, rgb);
+  } else {
+    EndSmoothPainter();  // writes straight into the image
+    PlotLine(image_, fromX, fromY, toX, toY, rgb);
+  }
 }
 
 void PictureBox::MoveTo(float x, float y) {
@@ -177,6 +201,7 @@ void PictureBox::LineTo(float x, float y, core::Colour colour) {
 }
 
 QImage PictureBox::Snapshot() {
+  EndSmoothPainter();
   return image_;
 }
 
@@ -205,6 +230,7 @@ bool PictureBox::event(QEvent* event) {
 
 void PictureBox::paintEvent(QPaintEvent* event) {
   ++paintCount_;
+  EndSmoothPainter();  // what a parent's paint has just drawn is in the image
   if (image_.devicePixelRatio() != devicePixelRatioF()) {
     // The ratio changed without a screen change event; catch up after this paint, which
     // shows the old picture scaled meanwhile.
@@ -246,6 +272,7 @@ void PictureBox::resizeEvent(QResizeEvent* event) {
 }
 
 void PictureBox::SyncImage() {
+  EndSmoothPainter();
   const qreal ratio = devicePixelRatioF();
   const QSize size = DeviceSize(contentsRect().size(), ratio);
   if (image_.size() == size && image_.devicePixelRatio() == ratio)
@@ -282,6 +309,7 @@ void PictureBox::BeginDrawing() {
 }
 
 void PictureBox::Flush() {
+  EndSmoothPainter();
   flushPending_ = false;
   ++updateRequests_;
   update(contentsRect());

@@ -3,10 +3,13 @@
 #include <QFrame>
 #include <QImage>
 #include <QPointF>
+#include <memory>
 #include <optional>
 
 #include "graph/drawing_surface.h"
 #include "window/twips.h"
+
+class QPainter;
 
 namespace window {
 
@@ -79,8 +82,13 @@ class PictureBox : public QFrame, public graph::DrawingSurface {
   // repaint of that turn.
   void BeginDrawing();
   void Flush();
+  // The painter of antialiased lines, open on the image from the first such line of a burst
+  // until the image is next read, cleared, written pixel by pixel or replaced.
+  QPainter& SmoothPainter();
+  void EndSmoothPainter();
 
   QImage image_;
+  std::unique_ptr<QPainter> smooth_;  // after image_, so that it ends first
   std::optional<float> marker_;
   bool flushPending_ = false;
   bool redrawPending_ = false;
