@@ -358,4 +358,34 @@ TEST_F(PictureBoxTest, ShowsFocusOnItsBorderWithoutCoveringThePicture) {
   EXPECT_EQ(Inside(focused, 0, inside.height() / 3), qRgb(255, 255, 0));
 }
 
+// The marker is shown over the picture, one device pixel wide down the whole inside, on the
+// pixel column that holds its x; the picture itself stays as drawn, and comes back whole when the
+// marker goes.
+TEST_F(PictureBoxTest, TheMarkerLiesOverThePictureAndLeavesItAsDrawn) {
+  box->Clear();
+  box->Line(0, 750, 2000, 750, core::kRed);
+  Settle();
+  const QImage before = Rendered();
+  const QImage picture = box->Snapshot();
+  const int height = static_cast<int>(box->contentsRect().height() * ratio);
+  for (const float x : {0.0f, 401.25f, 1500.0f}) {
+    SCOPED_TRACE(x);
+    box->ShowMarker(x);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Inside(Rendered(), Device(x), 0) == qRgb(255, 255, 255); }, 5000))
+        << "the marker was not shown within 5 s";
+    const QImage shown = Rendered();
+    for (int y = 0; y < height; ++y)
+      ASSERT_EQ(Inside(shown, Device(x), y), qRgb(255, 255, 255)) << "device row " << y;
+    if (Device(x) > 0) {
+      EXPECT_EQ(Inside(shown, Device(x) - 1, 0), Inside(before, Device(x) - 1, 0));
+    }
+    EXPECT_EQ(Inside(shown, Device(x) + 1, 0), Inside(before, Device(x) + 1, 0));
+    EXPECT_EQ(box->Snapshot(), picture) << "the marker is no part of the picture";
+  }
+  box->ShowMarker(std::nullopt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Rendered() == before; }, 5000))
+      << "the picture did not come back whole within 5 s";
+}
+
 }  // namespace
