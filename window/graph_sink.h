@@ -25,7 +25,7 @@ class GraphSink final : public sampling::SampleSink {
     view_.DrawBackground();
   }
   void TakeSample(const sampling::Sample& sample) override {
-    history_.StoreSample(sample.totals);
+    history_.StoreSample(sample.totals, sample.worldTime);
     view_.RedrawGraph();
     changed_();
   }

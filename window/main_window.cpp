@@ -24,9 +24,11 @@
 #include "sampling/series.h"
 #include "window/accessible_roles.h"
 #include "window/caption_fit.h"
+#include "window/close_keys.h"
 #include "window/enter_presses_button.h"
 #include "window/flex_grid_widget.h"
 #include "window/graph_description.h"
+#include "window/graph_readout.h"
 #include "window/keep_on_top_box.h"
 #include "window/picture_box.h"
 #include "window/readings_grid.h"
@@ -163,11 +165,10 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
   // A wider font than the layout was made for shrinks a caption rather than cut it.
   FitCaptions(*ToggleScale, {ToggleScale->text()});
   FitCaptions(*Check1, {Check1->text()});
-  FitCaptions(*Start, {QString::fromLatin1(kStartCaption), QString::fromLatin1(kStopCaption)});
-  for (QLabel* legend : {Label2, Label3, Label4})
-    FitCaptions(*legend, {legend->text()});
-  FitCaptions(*Label1,
-              {QString::fromLatin1(kScaleCaptions[0]), QString::fromLatin1(kScaleCaptions[1])});
+  FitCaptions(*Start, {tr(kStartCaption), tr(kStopCaption)});
+  FitCaptionsTogether(
+      {{Label2, {Label2->text()}}, {Label3, {Label3->text()}}, {Label4, {Label4->text()}}});
+  FitCaptions(*Label1, {tr(kScaleCaptions[0]), tr(kScaleCaptions[1])});
 
   Frame1->setFocusPolicy(Qt::NoFocus);
   Check1->setFocusPolicy(Qt::StrongFocus);
@@ -194,6 +195,9 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
   Timer1.OnTick([this] { Guard(&Form1::Timer1_Timer); });
   // A picture lost to a change of screen is drawn again as a paint of the window would.
   connect(Picture1, &PictureBox::redrawRequested, this, [this] { Guard(&Form1::Form_Paint); });
+
+  readout_ = new GraphReadout(*Picture1, history_, view_, [this] { DescribeGraph(); });
+  CloseOnDesktopKeys(*this);
 
   platform::WatchActivation([this](bool waiting) { ShowEngineStarting(waiting); });
   Guard(&Form1::Form_Load);
@@ -331,8 +335,13 @@ void Form1::ToggleScale_Click() {
 }
 
 void Form1::DescribeGraph() {
-  Picture1->setAccessibleDescription(GraphDescription(
-      history_, view_.ScaleIndex(), tr(kScaleCaptions[view_.ScaleIndex()]), engineStarting_));
+  // The marked sample first, so that a screen reader reads it before the whole.
+  readout_->Follow();
+  const QString marked = readout_->MarkerReadout();
+  Picture1->setAccessibleDescription(
+      (marked.isEmpty() ? QString() : marked + QStringLiteral("; ")) +
+      GraphDescription(history_, view_.ScaleIndex(), tr(kScaleCaptions[view_.ScaleIndex()]),
+                       engineStarting_));
 }
 
 void Form1::ShowEngineStarting(bool starting) {

@@ -26,6 +26,7 @@ class QPushButton;
 namespace window {
 
 class FlexGridWidget;
+class GraphReadout;
 class PictureBox;
 
 // The program's only window. It owns every control and the state of the grid, the graph and
@@ -118,6 +119,7 @@ class Form1 final : public QWidget {
   std::deque<Handler> held_;
   bool tickHeld_ = false;
   bool engineStarting_ = false;
+  GraphReadout* readout_ = nullptr;  // a child of Picture1
 
   // The state of the subsystems, in the order they are first named by the window's state:
   // ring indices and series, the readings and totals with the world times, the graph geometry.
