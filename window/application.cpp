@@ -11,6 +11,9 @@
 #include <string>
 
 #include "engine/query_timing.h"
+#include "metrics/metrics_exporter.h"
+#include "metrics/monitor_figures.h"
+#include "metrics/process_figures.h"
 #include "platform/dbus/bus_address.h"
 #include "platform/dbus/bus_automation.h"
 #include "platform/dbus/remote_user_id.h"
@@ -19,10 +22,8 @@
 #include "platform/qt/quit_on_signal.h"
 #include "platform/x11/display_check.h"
 #include "platform/x11/platform_choice.h"
-#include "sampling/monitor_figures.h"
 #include "window/command_line.h"
 #include "window/main_window.h"
-#include "window/metrics_exporter.h"
 #include "window/translations.h"
 
 namespace window {
@@ -95,11 +96,13 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
     }
   }
   // The figures exist before the window, so that the port is bound (or refused) first.
-  sampling::MonitorFigures figures;
-  std::unique_ptr<MetricsExporter> exporter;
+  metrics::MonitorFigures figures;
+  std::unique_ptr<metrics::MetricsExporter> exporter;
   if (!command.metrics.isEmpty()) {
     std::string error;
-    exporter = MetricsExporter::Start(command.metrics.toStdString(), figures.Registry(), error);
+    exporter = metrics::MetricsExporter::Start(
+        command.metrics.toStdString(),
+        [&figures] { return figures.Exposition() + metrics::ProcessExposition(); }, error);
     if (!exporter) {
       std::fprintf(stderr, "%s: %s\n", platform::kProgramName, error.c_str());
       return 1;
@@ -123,6 +126,8 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
     return 1;
   }
   platform::InstallBusAutomation(*bus);
+  figures.SetEngineLocation({command.host.isEmpty() ? command.bus.toStdString() : std::string(),
+                             command.host.toStdString()});
   if (exporter)
     engine::ObserveQueries([&figures](auto took) { figures.ObserveQuery(took); });
   platform::QuitOnTerminationSignals();

@@ -317,15 +317,24 @@ void Form1::Start_Click() {
   poll_.Start_Click();
 }
 
-void Form1::ExportTo(sampling::MonitorFigures& figures) {
+void Form1::ExportTo(metrics::MonitorFigures& figures) {
   figures_ = &figures;
-  figures_->SetRunning(poll_.Running());
+  figures_->SetMonitoring(poll_.Running());
 }
 
 void Form1::Timer1_Timer() {
-  if (figures_ && poll_.Running())
+  const bool querying = poll_.Running();
+  if (figures_ && querying)
     figures_->CountTick();
-  poll_.Timer1_Timer();
+  try {
+    poll_.Timer1_Timer();
+  } catch (const core::Error& error) {
+    if (figures_)
+      figures_->EngineFailed(error.Number());
+    throw;
+  }
+  if (figures_ && querying)
+    figures_->EngineAnswered();
   // Rows that a slow reader of the record has not taken yet go on as it takes them.
   if (record_ && record_->Backlog() > 0)
     StopRecordingIfFailed(record_->Flush());
@@ -396,7 +405,7 @@ void Form1::ShowEngineStarting(bool starting) {
 void Form1::ShowRunning(bool running) {
   Start->setText(tr(running ? kStopCaption : kStartCaption));
   if (figures_)
-    figures_->SetRunning(running);
+    figures_->SetMonitoring(running);
 }
 
 }  // namespace window

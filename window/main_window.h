@@ -11,8 +11,8 @@
 
 #include "graph/graph_view.h"
 #include "graph/sample_history.h"
+#include "metrics/monitor_figures.h"
 #include "platform/interval_timer.h"
-#include "sampling/monitor_figures.h"
 #include "sampling/poll_cycle.h"
 #include "sampling/population_table.h"
 #include "sampling/sample_record.h"
@@ -75,8 +75,9 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   // file, and recording stops; monitoring goes on.
   void RecordTo(std::unique_ptr<sampling::RecordFile> record) { record_ = std::move(record); }
 
-  // From now on the figures follow monitoring: its state, its ticks and every sample.
-  void ExportTo(sampling::MonitorFigures& figures);
+  // From now on the figures follow monitoring: its state, its ticks, every sample, and whether
+  // each tick's engine queries succeeded or with which error they failed.
+  void ExportTo(metrics::MonitorFigures& figures);
 
   // The state, read by tests.
   const graph::SampleHistory& History() const { return history_; }
@@ -131,7 +132,7 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   bool tickHeld_ = false;
   std::unique_ptr<sampling::RecordFile> record_;
   bool engineStarting_ = false;
-  sampling::MonitorFigures* figures_ = nullptr;
+  metrics::MonitorFigures* figures_ = nullptr;
   const std::chrono::system_clock::time_point runStart_ = std::chrono::system_clock::now();
 
   // The state of the subsystems, in the order they are first named by the window's state:
