@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Whether scrapes slow the window: two monitors side by side against the same velmora-sim, one
-with --metrics and scraped 50 times a second, one without, both started with --start on a fast
+with --metrics and scraped 10 times a second (ten times what Prometheus asks at a scrape
+interval of one second), one without, both started with --start on a fast
 world that samples at every tick. For 30 s both windows get a _NET_WM_PING every 100 ms, and
 the CPU each process uses is read from /proc. Prints, from this one run, the scrapes answered,
 the longest and median ping answer of each window, and the CPU of each with their ratio,
 against the goals: ping at most 100 ms, CPU of the scraped one at most 1.1 x the other's.
 The scraper keeps its connection open, as Prometheus does.
-Needs python3-xlib. Run: bench/window/scrape_bench.py [BUILD_DIR] [SECONDS] [SCRAPES_PER_SECOND]
-(default build/normal, 30, 50; it runs itself inside scripts/session.sh --x11 --bus with the
+Needs python3-xlib. Run: bench/metrics/scrape_bench.py [BUILD_DIR] [SECONDS] [SCRAPES_PER_SECOND]
+(default build/normal, 30, 10; it runs itself inside scripts/session.sh --x11 --bus with the
 build tree's service folder and a world at rate 20)"""
 import os
 import socket
@@ -25,7 +26,7 @@ CPU_GOAL = 1.1
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/normal")
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 30.0
-SCRAPES_PER_SECOND = float(sys.argv[3]) if len(sys.argv) > 3 else 50.0
+SCRAPES_PER_SECOND = float(sys.argv[3]) if len(sys.argv) > 3 else 10.0
 if os.environ.get("TAVREL_SCRAPE_BENCH_SESSION") != "1":
     env = dict(os.environ, TAVREL_SCRAPE_BENCH_SESSION="1", VELMORA_SIM_RATE="20")
     os.execve(SESSION, [SESSION, "--x11", "--bus", "--services",
@@ -33,7 +34,7 @@ if os.environ.get("TAVREL_SCRAPE_BENCH_SESSION") != "1":
                         os.path.abspath(__file__), build, str(seconds), str(SCRAPES_PER_SECOND)],
               env)
 
-sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "window"))
 try:
     from wm_ping import PingTimer  # noqa: E402
 except ImportError:
