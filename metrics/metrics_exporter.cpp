@@ -19,7 +19,6 @@
 namespace metrics {
 namespace {
 
-constexpr char kContext[] = "metrics::MetricsExporter";
 constexpr char kPath[] = "/metrics";
 constexpr char kContentType[] = "text/plain; version=0.0.4; charset=utf-8";
 constexpr char kNotFound[] = "Not found: the figures are at /metrics\n";
@@ -67,21 +66,23 @@ std::optional<SocketAddress> SocketAddressOf(const std::string& address) {
 std::string Reason(int number) {
   switch (number) {
     case EADDRINUSE:
-      return core::Translate(kContext, "the address is in use");
+      return core::Translate("metrics::MetricsExporter", "the address is in use");
     case EADDRNOTAVAIL:
-      return core::Translate(kContext, "the address is not one of this machine's");
+      return core::Translate("metrics::MetricsExporter",
+                             "the address is not one of this machine's");
     case EACCES:
-      return core::Translate(kContext, "permission denied");
+      return core::Translate("metrics::MetricsExporter", "permission denied");
     case EAFNOSUPPORT:
-      return core::Translate(kContext, "IPv6 is not available on this machine");
+      return core::Translate("metrics::MetricsExporter", "IPv6 is not available on this machine");
     default:
       return std::strerror(number);
   }
 }
 
 std::string Failure(const std::string& address, const std::string& reason) {
-  return core::Substitute(core::Translate(kContext, "Cannot serve metrics at %1: %2"),
-                          {address, reason});
+  return core::Substitute(
+      core::Translate("metrics::MetricsExporter", "Cannot serve metrics at %1: %2"),
+      {address, reason});
 }
 
 // A socket listening on `address`, or -1 with errno set.
@@ -192,7 +193,8 @@ std::unique_ptr<MetricsExporter> MetricsExporter::Start(const std::string& addre
   if (exporter->daemon_ == nullptr) {
     if (::fcntl(fd, F_GETFD) != -1)
       ::close(fd);
-    error = Failure(address, core::Translate(kContext, "the HTTP server did not start"));
+    error = Failure(address,
+                    core::Translate("metrics::MetricsExporter", "the HTTP server did not start"));
     return nullptr;
   }
   return exporter;
