@@ -8,6 +8,7 @@
 #include <prometheus/metric_family.h>
 #include <prometheus/text_serializer.h>
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -48,27 +49,10 @@ bool ToNumber(std::string_view field, std::uint64_t& number) {
   return !field.empty() && failed == std::errc() && end == field.data() + field.size();
 }
 
-// The open descriptors of this process, not counting the one that lists them.
-std::optional<double> OpenDescriptors() {
-  DIR* folder = ::opendir("/proc/self/fd");
-  if (folder == nullptr)
-    return std::nullopt;
-  int count = 0;
-  while (const dirent* entry = ::readdir(folder)) {
-    if (entry->d_name[0] != '.')
-      ++count;
-  }
-  ::closedir(folder);
-  return count - 1;
-}
-
-// Unix seconds at boot; it does not change while the process lives.
+// Unix seconds at boot.
 std::optional<std::uint64_t> BootTime() {
-  static const std::optional<std::uint64_t> boot = [] {
-    const std::optional<std::string> text = ReadSmallFile("/proc/stat");
-    return text ? ParseBootTime(*text) : std::nullopt;
-  }();
-  return boot;
+  const std::optional<std::string> text = ReadSmallFile("/proc/stat");
+  return text ? ParseBootTime(*text) : std::nullopt;
 }
 
 void Add(std::vector<prometheus::MetricFamily>& families, const char* name, const char* help,
@@ -83,29 +67,27 @@ void Add(std::vector<prometheus::MetricFamily>& families, const char* name, cons
 
 }  // namespace
 
-std::optional<ProcessStat> ParseProcessStat(std::string_view line) {
+std::optional<std::uint64_t> ParseStartTicks(std::string_view line) {
   const std::size_t close = line.rfind(')');
   if (close == std::string_view::npos || line.find('(') > close)
     return std::nullopt;
   std::string_view rest = line.substr(close + 1);
-  // Fields 3 (state) on, numbered as in proc(5); those wanted are 14, 15, 22, 23 and 24.
-  ProcessStat stat;
-  const std::pair<int, std::uint64_t*> wanted[] = {{14, &stat.userTicks},
-                                                   {15, &stat.systemTicks},
-                                                   {22, &stat.startTicks},
-                                                   {23, &stat.virtualBytes},
-                                                   {24, &stat.residentPages}};
-  int number = 3;
-  for (const auto& [field, into] : wanted) {
-    for (; number < field; ++number) {
-      if (NextField(rest).empty())
-        return std::nullopt;
-    }
-    if (!ToNumber(NextField(rest), *into))
+  // The fields from 3 (state) on, numbered as in proc(5).
+  for (int field = 3; field < 22; ++field) {
+    if (NextField(rest).empty())
       return std::nullopt;
-    ++number;
   }
-  return stat;
+  std::uint64_t ticks = 0;
+  if (!ToNumber(NextField(rest), ticks))
+    return std::nullopt;
+  return ticks;
+}
+
+std::optional<MemoryPages> ParseStatm(std::string_view text) {
+  MemoryPages pages;
+  if (!ToNumber(NextField(text), pages.size) || !ToNumber(NextField(text), pages.resident))
+    return std::nullopt;
+  return pages;
 }
 
 std::optional<std::uint64_t> ParseBootTime(std::string_view text) {
@@ -123,26 +105,58 @@ std::optional<std::uint64_t> ParseBootTime(std::string_view text) {
   return std::nullopt;
 }
 
-std::string ProcessExposition() {
+ProcessFigures::ProcessFigures()
+    : statm_(::open("/proc/self/statm", O_RDONLY | O_CLOEXEC)), fds_(::opendir("/proc/self/fd")) {
+  const std::optional<std::string> line = ReadSmallFile("/proc/self/stat");
+  const std::optional<std::uint64_t> ticks = line ? ParseStartTicks(*line) : std::nullopt;
+  if (const std::optional<std::uint64_t> boot = BootTime(); boot && ticks)
+    startTime_ = static_cast<double>(*boot) +
+                 static_cast<double>(*ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+ProcessFigures::~ProcessFigures() {
+  if (statm_ >= 0)
+    ::close(statm_);
+  if (fds_ != nullptr)
+    ::closedir(fds_);
+}
+
+std::string ProcessFigures::Exposition() {
   using prometheus::MetricType;
   std::vector<prometheus::MetricFamily> families;
-  const std::optional<std::string> line = ReadSmallFile("/proc/self/stat");
-  if (const std::optional<ProcessStat> stat = line ? ParseProcessStat(*line) : std::nullopt) {
-    const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  rusage used{};
+  if (::getrusage(RUSAGE_SELF, &used) == 0) {
+    const auto seconds = [](const timeval& time) {
+      return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
     Add(families, "process_cpu_seconds_total", "Total user and system CPU time spent in seconds.",
-        MetricType::Counter, static_cast<double>(stat->userTicks + stat->systemTicks) / ticks);
-    Add(families, "process_resident_memory_bytes", "Resident memory size in bytes.",
-        MetricType::Gauge,
-        static_cast<double>(stat->residentPages) * static_cast<double>(::sysconf(_SC_PAGESIZE)));
-    Add(families, "process_virtual_memory_bytes", "Virtual memory size in bytes.",
-        MetricType::Gauge, static_cast<double>(stat->virtualBytes));
-    if (const std::optional<std::uint64_t> boot = BootTime())
-      Add(families, "process_start_time_seconds",
-          "Start time of the process since unix epoch in seconds.", MetricType::Gauge,
-          static_cast<double>(*boot) + static_cast<double>(stat->startTicks) / ticks);
+        MetricType::Counter, seconds(used.ru_utime) + seconds(used.ru_stime));
   }
-  if (const std::optional<double> open = OpenDescriptors())
-    Add(families, "process_open_fds", "Number of open file descriptors.", MetricType::Gauge, *open);
+  char text[256];
+  const ssize_t got = statm_ >= 0 ? ::pread(statm_, text, sizeof text - 1, 0) : -1;
+  if (const std::optional<MemoryPages> pages =
+          got > 0 ? ParseStatm(std::string_view(text, static_cast<std::size_t>(got)))
+                  : std::nullopt) {
+    const double page = static_cast<double>(::sysconf(_SC_PAGESIZE));
+    Add(families, "process_resident_memory_bytes", "Resident memory size in bytes.",
+        MetricType::Gauge, static_cast<double>(pages->resident) * page);
+    Add(families, "process_virtual_memory_bytes", "Virtual memory size in bytes.",
+        MetricType::Gauge, static_cast<double>(pages->size) * page);
+  }
+  if (startTime_)
+    Add(families, "process_start_time_seconds",
+        "Start time of the process since unix epoch in seconds.", MetricType::Gauge, *startTime_);
+  if (fds_ != nullptr) {
+    // Listed again from the start: the descriptors open now, the two kept here included.
+    ::rewinddir(fds_);
+    int open = 0;
+    while (const dirent* entry = ::readdir(fds_)) {
+      if (entry->d_name[0] != '.')
+        ++open;
+    }
+    Add(families, "process_open_fds", "Number of open file descriptors.", MetricType::Gauge,
+        open);
+  }
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
     Add(families, "process_max_fds", "Maximum number of open file descriptors.", MetricType::Gauge,

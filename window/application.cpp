@@ -97,12 +97,13 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
   }
   // The figures exist before the window, so that the port is bound (or refused) first.
   metrics::MonitorFigures figures;
+  metrics::ProcessFigures process;
   std::unique_ptr<metrics::MetricsExporter> exporter;
   if (!command.metrics.isEmpty()) {
     std::string error;
     exporter = metrics::MetricsExporter::Start(
         command.metrics.toStdString(),
-        [&figures] { return figures.Exposition() + metrics::ProcessExposition(); }, error);
+        [&figures, &process] { return figures.Exposition() + process.Exposition(); }, error);
     if (!exporter) {
       std::fprintf(stderr, "%s: %s\n", platform::kProgramName, error.c_str());
       return 1;

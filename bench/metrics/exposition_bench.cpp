@@ -53,17 +53,19 @@ void ExpositionKept(benchmark::State& state) {
 BENCHMARK(ExpositionKept);
 
 void ProcessFigures(benchmark::State& state) {
+  metrics::ProcessFigures process;
   for (auto _ : state)
-    benchmark::DoNotOptimize(metrics::ProcessExposition());
+    benchmark::DoNotOptimize(process.Exposition());
 }
 BENCHMARK(ProcessFigures);
 
 // One scrape on a kept connection, as Prometheus makes them; the figures change before each.
 void ScrapeOverLoopback(benchmark::State& state) {
   metrics::MonitorFigures figures;
+  metrics::ProcessFigures process;
   std::string error;
   const auto exporter = metrics::MetricsExporter::Start(
-      "127.0.0.1:0", [&figures] { return figures.Exposition() + metrics::ProcessExposition(); },
+      "127.0.0.1:0", [&figures, &process] { return figures.Exposition() + process.Exposition(); },
       error);
   if (!exporter) {
     state.SkipWithError(error.c_str());

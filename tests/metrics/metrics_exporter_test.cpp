@@ -405,8 +405,9 @@ TEST(MetricsExporter, PromtoolFindsNothingToSayAboutTheExposition) {
   figures.EngineAnswered();
   figures.EngineRestarted();
   figures.SetEngineLocation({"unix:path=/tmp/a \"b\"", ""});
+  metrics::ProcessFigures process;
   const auto exporter = StartOrFail(
-      "127.0.0.1:0", [&figures] { return figures.Exposition() + metrics::ProcessExposition(); });
+      "127.0.0.1:0", [&figures, &process] { return figures.Exposition() + process.Exposition(); });
   ASSERT_NE(exporter, nullptr);
   const Answer answer = Scrape(exporter->Port());
   ASSERT_EQ(answer.status, 200);
