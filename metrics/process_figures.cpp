@@ -154,8 +154,7 @@ std::string ProcessFigures::Exposition() {
       if (entry->d_name[0] != '.')
         ++open;
     }
-    Add(families, "process_open_fds", "Number of open file descriptors.", MetricType::Gauge,
-        open);
+    Add(families, "process_open_fds", "Number of open file descriptors.", MetricType::Gauge, open);
   }
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
