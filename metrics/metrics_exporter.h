@@ -17,10 +17,10 @@ namespace metrics {
 //   other methods there     405, with "Allow: GET, HEAD"
 //   any other path          404
 //
-// At most kConnectionLimit connections at once and kConnectionsPerAddress from one address;
-// one that is further is closed at once. A connection that sends or takes nothing for
-// kIdleSeconds is closed. Serving stops when the exporter is destroyed, at once: open
-// connections are closed, none is waited for.
+// At most kConnectionsPerAddress connections from one address (one more is closed at once,
+// unanswered) and kConnectionLimit in all (one more waits, unaccepted, until another ends). A
+// connection that sends or takes nothing for kIdleSeconds is closed. Serving stops when the
+// exporter is destroyed, at once: open connections are closed, none is waited for.
 class MetricsExporter {
  public:
   static constexpr unsigned kConnectionLimit = 256;
