@@ -43,7 +43,6 @@ except ImportError:
 monitor_path = os.path.join(build, "window/tavrel-monitor")
 if not os.access(monitor_path, os.X_OK):
     sys.exit(f"not built: {monitor_path}")
-hz = os.sysconf("SC_CLK_TCK")
 
 
 def free_port():
@@ -53,9 +52,16 @@ def free_port():
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / hz  # utime, stime
+    """The CPU time of the process's threads, to the nanosecond (schedstat), where utime and
+    stime count whole clock ticks of 10 ms: too coarse for a monitor that uses 1 %."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
+                total += int(stat.read().split()[0])
+        except FileNotFoundError:
+            pass  # a thread that has just ended
+    return total / 1e9
 
 
 def window_of(process, limit=30):
