@@ -23,6 +23,16 @@ bool InsideHandler() {
   return Waiting() || QThread::currentThread()->loopLevel() > 1;
 }
 
+void QuitAsAsked() {
+  if (InsideHandler()) {
+    // Unwinding would end the waiting call as a failure, with its boxes; leaving here ends
+    // the program as the user asked. Written data is on its way already; stdio's is flushed.
+    std::fflush(nullptr);
+    ::_exit(0);
+  }
+  QCoreApplication::exit(0);
+}
+
 void OnSignal(int) {
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = ::write(wakeUp[0], &byte, 1);
@@ -41,13 +51,7 @@ void QuitOnTerminationSignals() {
     char byte = 0;
     [[maybe_unused]] const ssize_t read = ::read(wakeUp[1], &byte, 1);
     requested = true;
-    if (InsideHandler()) {
-      // Unwinding would end the waiting call as a failure, with its boxes; leaving here ends
-      // the program as the user asked. Written data is on its way already; stdio's is flushed.
-      std::fflush(nullptr);
-      ::_exit(0);
-    }
-    QCoreApplication::exit(0);
+    QuitAsAsked();
   });
   struct sigaction action {};
   action.sa_handler = OnSignal;
@@ -59,6 +63,10 @@ void QuitOnTerminationSignals() {
 
 bool TerminationRequested() {
   return requested;
+}
+
+void QuitNow() {
+  QuitAsAsked();
 }
 
 }  // namespace platform

@@ -13,4 +13,9 @@ void QuitOnTerminationSignals();
 // Whether SIGTERM or SIGINT has reached the event loop: from then on nothing more is handled.
 bool TerminationRequested();
 
+// Ends the program with status 0 as SIGTERM does: between two handlers the event loop is left;
+// inside a handler that waits, the process ends there and then, the call in flight abandoned.
+// For a close of the window while a handler runs; the caller handles nothing more.
+void QuitNow();
+
 }  // namespace platform
