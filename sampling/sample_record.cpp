@@ -130,21 +130,21 @@ std::string RecordRow(const RowTimes& times, std::int32_t worldTime, const Readi
   return row;
 }
 
-std::unique_ptr<RecordFile> RecordFile::Open(const std::string& path, std::string& error) {
+core::OrMessage<std::unique_ptr<RecordFile>> RecordFile::Open(const std::string& path) {
+  using Opened = core::OrMessage<std::unique_ptr<RecordFile>>;
   const std::string name =
       path == kStandardOutput ? core::Translate("sampling::RecordFile", "standard output") : path;
   const int descriptor = OpenForWriting(path);
   if (descriptor < 0) {
-    error = CannotOpen(name, errno == ENXIO
-                                 ? core::Translate("sampling::RecordFile", "nobody reads from it")
-                                 : SystemError(errno));
-    return nullptr;
+    return Opened::Failed(CannotOpen(
+        name, errno == ENXIO ? core::Translate("sampling::RecordFile", "nobody reads from it")
+                             : SystemError(errno)));
   }
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) {
-    error = CannotOpen(name, SystemError(errno));
+    const std::string why = CannotOpen(name, SystemError(errno));
     ::close(descriptor);
-    return nullptr;
+    return Opened::Failed(why);
   }
   const bool regular = S_ISREG(status.st_mode);
   std::unique_ptr<RecordFile> file(new RecordFile(name, descriptor, regular));
@@ -154,24 +154,20 @@ std::unique_ptr<RecordFile> RecordFile::Open(const std::string& path, std::strin
     int number = 0;
     const auto existing = ReadExisting(path, status.st_size, header, number);
     if (!existing) {
-      error = CannotOpen(name, SystemError(number));
-      return nullptr;
+      return Opened::Failed(CannotOpen(name, SystemError(number)));
     }
     if (!existing->sameHeader) {
-      error = core::Substitute(
+      return Opened::Failed(core::Substitute(
           core::Translate("sampling::RecordFile",
                           "Cannot append to the record %1: it does not begin with the header of "
                           "this monitor's records (%2,...)"),
-          {name, header.substr(0, header.find(",age_1"))});
-      return nullptr;
+          {name, header.substr(0, header.find(",age_1"))}));
     }
     start = existing->rowEnd;
   }
   if (!start.empty()) {
-    if (auto failed = file->Append(start)) {
-      error = *failed;
-      return nullptr;
-    }
+    if (auto failed = file->Append(start))
+      return Opened::Failed(*failed);
   }
   return file;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/or_message.h"
 #include "sampling/population_table.h"
 
 namespace sampling {
@@ -57,8 +58,8 @@ class RecordFile {
   // 100 s of samples at ten a second.
   static constexpr std::size_t kBacklogRows = 1000;
 
-  // The open file, or null with `error` set.
-  static std::unique_ptr<RecordFile> Open(const std::string& path, std::string& error);
+  // The open file, or the message that says why it cannot be written to.
+  static core::OrMessage<std::unique_ptr<RecordFile>> Open(const std::string& path);
   // Sends what the reader takes of the backlog, then closes.
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;

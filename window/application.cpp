@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "core/or_message.h"
 #include "platform/dbus/bus_address.h"
 #include "platform/dbus/bus_automation.h"
 #include "platform/dbus/remote_user_id.h"
@@ -47,21 +48,48 @@ int Answer(const window::CommandLine& command) {
   return 0;
 }
 
+// A start-up step that failed: its message goes to stderr, and the program does not start.
+int Refuse(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", platform::kProgramName, message.c_str());
+  return 1;
+}
+
 // The engines' bus: --bus as given, the session bus of --host through ssh, or the local session
-// bus (empty). Null, with the reason in `why`, when the remote user's id cannot be had.
-std::optional<std::string> EngineBusAddress(const window::CommandLine& command, std::string& why) {
+// bus (empty); or why the remote user's id cannot be had.
+core::OrMessage<std::string> EngineBusAddress(const window::CommandLine& command) {
   if (command.host.isEmpty())
     return command.bus.toStdString();
+  std::string why;
   const std::optional<platform::RemoteHost> remote =
       platform::ParseRemoteHost(command.host.toStdString(), why);  // checked with the command line
   if (!remote)
-    return std::nullopt;
+    return core::OrMessage<std::string>::Failed(why);
   std::optional<std::string> uid = command.remoteUid.toStdString();
   if (command.remoteUid.isEmpty())
     uid = platform::AskRemoteUserId(*remote, platform::kBusCallTimeoutMs, why);
   if (!uid)
-    return std::nullopt;
+    return core::OrMessage<std::string>::Failed(why);
   return platform::RemoteBusAddress(*remote, *uid);
+}
+
+// The record named on the command line, if any, opened; or why it cannot be.
+core::OrMessage<std::unique_ptr<sampling::RecordFile>> OpenRecord(const QString& path) {
+  if (path.isEmpty())
+    return std::unique_ptr<sampling::RecordFile>();
+  return sampling::RecordFile::Open(path.toStdString());
+}
+
+// The exporter of --metrics, if given, serving `figures`; or why its port cannot be bound.
+core::OrMessage<std::unique_ptr<MetricsExporter>> StartExporter(
+    const QString& address, const sampling::MonitorFigures& figures) {
+  if (address.isEmpty())
+    return std::unique_ptr<MetricsExporter>();
+  std::string why;
+  std::unique_ptr<MetricsExporter> exporter =
+      MetricsExporter::Start(address.toStdString(), figures.Registry(), why);
+  if (!exporter)
+    return core::OrMessage<std::unique_ptr<MetricsExporter>>::Failed(why);
+  return exporter;
 }
 
 }  // namespace
@@ -80,32 +108,18 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
 
   platform::PreferX11WhereAvailable();
   const QString noDisplay = platform::NoDisplayReason(command.platform, command.display);
-  if (!noDisplay.isEmpty()) {
-    std::fprintf(stderr, "%s: %s\n", platform::kProgramName, qPrintable(noDisplay));
-    return 1;
-  }
+  if (!noDisplay.isEmpty())
+    return Refuse(noDisplay.toStdString());
   // A reader of the record that went away is a failed write (EPIPE), not the program's end.
   std::signal(SIGPIPE, SIG_IGN);
-  std::unique_ptr<sampling::RecordFile> record;
-  if (!command.record.isEmpty()) {
-    std::string error;
-    record = sampling::RecordFile::Open(command.record.toStdString(), error);
-    if (!record) {
-      std::fprintf(stderr, "%s: %s\n", platform::kProgramName, error.c_str());
-      return 1;
-    }
-  }
+  auto record = OpenRecord(command.record);
+  if (!record)
+    return Refuse(record.Message());
   // The figures exist before the window, so that the port is bound (or refused) first.
   sampling::MonitorFigures figures;
-  std::unique_ptr<MetricsExporter> exporter;
-  if (!command.metrics.isEmpty()) {
-    std::string error;
-    exporter = MetricsExporter::Start(command.metrics.toStdString(), figures.Registry(), error);
-    if (!exporter) {
-      std::fprintf(stderr, "%s: %s\n", platform::kProgramName, error.c_str());
-      return 1;
-    }
-  }
+  const auto exporter = StartExporter(command.metrics, figures);
+  if (!exporter)
+    return Refuse(exporter.Message());
   std::optional<platform::FatalStartGuard> fatalStart(std::in_place);
   earlyTranslations.reset();
   early.reset();
@@ -115,15 +129,11 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
   const Translations translations;
 
   platform::QtMessageBox box;
-  platform::InstallMessageBox(&box);
-  std::string why;
-  const std::optional<std::string> bus = EngineBusAddress(command, why);
-  if (!bus) {
-    std::fprintf(stderr, "%s: %s\n", platform::kProgramName, why.c_str());
-    platform::InstallMessageBox(nullptr);
-    return 1;
-  }
-  platform::InstallBusAutomation(*bus);
+  const platform::ScopedMessageBox boxInstalled(box);
+  const core::OrMessage<std::string> bus = EngineBusAddress(command);
+  if (!bus)
+    return Refuse(bus.Message());
+  const platform::ScopedBusAutomation busInstalled(*bus);
   platform::QuitOnTerminationSignals();
 
   Form1 form;
@@ -131,9 +141,9 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
   form.SampleTo(form.Grid());
   form.SampleTo(form.Graph());
   std::optional<sampling::RecordSink> recordSink;
-  if (record) {
+  if (*record) {
     recordSink.emplace(
-        std::move(record), std::chrono::system_clock::now(), [](const std::string& failure) {
+        std::move(*record), std::chrono::system_clock::now(), [](const std::string& failure) {
           platform::CurrentMessageBox().ShowStop(
               QCoreApplication::translate("window::Form1", "%1. Recording has stopped.")
                   .arg(QString::fromStdString(failure))
@@ -141,16 +151,14 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
         });
     form.SampleTo(*recordSink);
   }
-  if (exporter)
+  if (*exporter)
     form.SampleTo(figures);
   if (beforeShow)
     beforeShow(form);
   form.show();
   if (command.start)
     QTimer::singleShot(0, form.Start, &QPushButton::click);  // as if Start had been pressed
-  const int status = QApplication::exec();
-  platform::InstallMessageBox(nullptr);
-  return status;
+  return QApplication::exec();
 }
 
 }  // namespace window

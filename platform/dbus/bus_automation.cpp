@@ -199,6 +199,15 @@ void InstallBusAutomation(const std::string& address) {
   SetOutOfProcessResolver(ResolveOnBus);
 }
 
+ScopedBusAutomation::ScopedBusAutomation(const std::string& address) {
+  InstallBusAutomation(address);
+}
+
+ScopedBusAutomation::~ScopedBusAutomation() {
+  SetOutOfProcessResolver({});
+  State().link.reset();
+}
+
 void InstallSessionBusAutomation() {
   InstallBusAutomation({});
 }

@@ -23,6 +23,16 @@ void InstallSessionBusAutomation();
 // fails there, with error 429.
 void InstallBusAutomation(const std::string& address);
 
+// InstallBusAutomation(address) for as long as it lives; afterwards no server is found on a bus,
+// and the connection is dropped. Destroy it before the application object.
+class ScopedBusAutomation {
+ public:
+  explicit ScopedBusAutomation(const std::string& address);
+  ~ScopedBusAutomation();
+  ScopedBusAutomation(const ScopedBusAutomation&) = delete;
+  ScopedBusAutomation& operator=(const ScopedBusAutomation&) = delete;
+};
+
 // How long one engine call may take before it fails with NoReply.
 inline constexpr int kBusCallTimeoutMs = 5000;
 

@@ -393,11 +393,10 @@ TEST_F(MainWindowTest, SamplesGoToTheRecordUntilAWriteFails) {
   char folder[] = "/tmp/tavrel-form-record-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string path = std::string(folder) + "/samples.csv";
-  std::string error;
-  auto record = sampling::RecordFile::Open(path, error);
-  ASSERT_NE(record, nullptr) << error;
+  auto record = sampling::RecordFile::Open(path);
+  ASSERT_TRUE(record) << record.Message();
   sampling::RecordSink recordSink(
-      std::move(record), std::chrono::system_clock::now(),
+      std::move(*record), std::chrono::system_clock::now(),
       [](const std::string& failure) { platform::CurrentMessageBox().ShowStop(failure); });
   form_->SampleTo(recordSink);
   const std::string before = sampling::Rfc3339Utc(std::chrono::system_clock::now());
