@@ -134,7 +134,7 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
   if (!bus)
     return Refuse(bus.Message());
   const platform::ScopedBusAutomation busInstalled(*bus);
-  platform::QuitOnTerminationSignals();
+  const platform::QuitOnTerminationSignals quitOnSignals;
 
   Form1 form;
   // Where each sample goes, in this order.

@@ -153,7 +153,8 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
       poll_(Timer1),
       view_(history_, *Picture1),
       gridSink_(*MSFlexGrid1),
-      graphSink_(history_, view_, [this] { DescribeGraph(); }) {
+      graphSink_(history_, view_, [this] { DescribeGraph(); }),
+      activationWatch_([this](bool waiting) { ShowEngineStarting(waiting); }) {
   InstallAccessibleRoles();
   setWindowTitle(tr("Tavrel Monitor"));
   setWindowIcon(QIcon(QStringLiteral(":/tavrel-monitor.png")));
@@ -194,12 +195,10 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
   // A picture lost to a change of screen is drawn again as a paint of the window would.
   connect(Picture1, &PictureBox::redrawRequested, this, [this] { GuardPaint(); });
 
-  platform::WatchActivation([this](bool waiting) { ShowEngineStarting(waiting); });
   Guard(&Form1::Form_Load);
 }
 
 Form1::~Form1() {
-  platform::WatchActivation({});
   Timer1.OnTick({});
 }
 

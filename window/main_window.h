@@ -11,6 +11,7 @@
 
 #include "graph/graph_view.h"
 #include "graph/sample_history.h"
+#include "platform/dbus/bus_automation.h"
 #include "platform/interval_timer.h"
 #include "sampling/poll_cycle.h"
 #include "sampling/population_table.h"
@@ -128,6 +129,8 @@ class Form1 final : public QWidget {
   graph::GraphView view_;
   GridSink gridSink_;
   GraphSink graphSink_;
+  // Last: a query that waits for the engine to start is shown for as long as the window lives.
+  platform::ScopedActivationWatch activationWatch_;
 };
 
 // The text of the box that reports an unhandled error: its number and its description.

@@ -212,8 +212,12 @@ void InstallSessionBusAutomation() {
   InstallBusAutomation({});
 }
 
-void WatchActivation(ActivationWatch watch) {
+ScopedActivationWatch::ScopedActivationWatch(ActivationWatch watch) {
   State().activation = std::move(watch);
+}
+
+ScopedActivationWatch::~ScopedActivationWatch() {
+  State().activation = {};
 }
 
 }  // namespace platform

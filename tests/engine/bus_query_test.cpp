@@ -247,10 +247,13 @@ TEST_F(BusQueryTest, ActivationWaitsForAnEngineThatStartsSlowly) {
     bus_->AddService(kName, row.exec);
     box_.texts.clear();
     std::vector<bool> told;
-    platform::WatchActivation([&told](bool waiting) { told.push_back(waiting); });
     std::optional<engine::CMacro> macro;
-    const auto error = testsupport::ErrorThrownBy([&] { macro.emplace(); });
-    platform::WatchActivation({});
+    std::optional<core::Error> error;
+    {
+      const platform::ScopedActivationWatch watching(
+          [&told](bool waiting) { told.push_back(waiting); });
+      error = testsupport::ErrorThrownBy([&] { macro.emplace(); });
+    }
     EXPECT_EQ(told, (std::vector<bool>{true, false}));
     if (!row.created) {
       ASSERT_TRUE(error);

@@ -534,7 +534,7 @@ void RunMonitorUntilItEnds(const EndingRow& row) {
     engine.SetFault(testsupport::ScriptedEngine::Method::kRequestCommand,
                     testsupport::ScriptedEngine::Fault::kError);
   }
-  platform::QuitOnTerminationSignals();
+  const platform::QuitOnTerminationSignals quitOnSignals;
   bool once = false;
   Form1* shown = nullptr;
   if (row.when == Signal::kDuringCall || row.when == Signal::kCloseDuringCall) {

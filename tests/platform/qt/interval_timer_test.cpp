@@ -114,6 +114,10 @@ TEST(QtIntervalTimer, OwesOneTickWhileItsHandlerWaitsAndDeliversItWhenItReturns)
       waited.start();
       while (waited.elapsed() < 250)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+      // Periods have passed: what fell due is delivered by the next passes of the loop, the
+      // QTimer's timeout in one and the tick it queues in the next.
+      for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
       loopRanSinceReturn = false;
       QTimer::singleShot(0, [&] {
         loopRanSinceReturn = true;
