@@ -157,13 +157,28 @@ def wait_for_request(calls, count=1, seconds=30):
         watchdog.cancel()
 
 
-def queries_begun(calls):
+def queries_begun(calls, seconds=10):
     """The CreateCommands the bus carried from now until the end of `calls`, which is stopped
-    here: call once the monitor has ended, and so has sent all it ever will."""
-    time.sleep(0.5)  # for dbus-monitor to write what it has seen
-    calls.terminate()
-    rest, _ = calls.communicate(timeout=10)
-    return rest.count("member=CreateCommand")
+    here: call once the monitor has ended, and so has sent all it ever will. The bus passes on
+    what it carried in order, so once dbus-monitor shows a call made after the monitor's end,
+    it has shown all of the monitor's."""
+    watchdog = threading.Timer(seconds, calls.terminate)
+    watchdog.start()
+    begun = 0
+    try:
+        bus_call("GetId")
+        while True:
+            line = calls.stdout.readline()
+            if not line:
+                raise RuntimeError(f"dbus-monitor did not show the bus's GetId within {seconds} s")
+            if "member=GetId" in line:
+                break
+            begun += "member=CreateCommand" in line
+    finally:
+        watchdog.cancel()
+        calls.terminate()
+        calls.communicate(timeout=10)
+    return begun
 
 
 def close_window(monitor):
@@ -230,7 +245,8 @@ def run_row(what, kind, options, action, boxes, ending, handles):
     calls = None
     if action and action[1] in ("stop", "close", "term", "close-activating"):
         member = ",member='RequestCommand'" if action[1] == "stop" else ""
-        rules = ["type='method_call',interface='ZEB2.OLE'" + member]
+        rules = ["type='method_call',interface='ZEB2.OLE'" + member,
+                 "type='method_call',member='GetId'"]
         if action[1] == "close-activating":
             rules.append("type='method_call',member='StartServiceByName'")
         calls = subprocess.Popen(["dbus-monitor", "--session", *rules],
