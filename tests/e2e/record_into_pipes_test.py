@@ -10,7 +10,6 @@ import array
 import csv
 import fcntl
 import os
-import re
 import shutil
 import signal
 import subprocess
