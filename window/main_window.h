@@ -1,13 +1,10 @@
 #pragma once
 
 #include <QWidget>
-#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "graph/graph_view.h"
 #include "graph/sample_history.h"
