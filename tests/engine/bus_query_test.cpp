@@ -185,10 +185,11 @@ class BusQueryTest : public ::testing::Test {
       execl(CONTRACT_SERVER_PATH, CONTRACT_SERVER_PATH, option, static_cast<char*>(nullptr));
       _exit(127);
     }
-    for (int i = 0; i < 500 && !NameHasOwner(bus); ++i) {
+    // A sanitizer build on a busy machine takes seconds to start.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!NameHasOwner(bus) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(NameHasOwner(bus));
+    ASSERT_TRUE(NameHasOwner(bus)) << "the contract server did not own its name within 20 s";
   }
 
   static bool NameHasOwner(const QDBusConnection& bus = QDBusConnection::sessionBus()) {
