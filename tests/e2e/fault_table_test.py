@@ -204,9 +204,9 @@ def close_window(monitor):
                                          client_type=x.intern_atom("_NET_CLOSE_WINDOW"),
                                          data=(32, [X.CurrentTime, 2, 0, 0, 0]))
     root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
-    # A round trip, so that the server has taken the request before the connection closes: a
-    # connection closed with data it has not read (an event, a reply) is reset, and the X
-    # server then drops what it has not read from it yet, the close among it.
+    # A round trip, so that the server has taken the request before the connection closes:
+    # closed right after a flush, the connection at times took the request with it, and neither
+    # the window manager nor a listener on the root window ever saw it.
     x.sync()
     x.close()
 
