@@ -1,17 +1,14 @@
 #pragma once
 
 #include <QWidget>
-#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "graph/graph_view.h"
 #include "graph/sample_history.h"
-#include "metrics/monitor_figures.h"
+#include "platform/dbus/bus_automation.h"
 #include "platform/interval_timer.h"
 #include "sampling/poll_cycle.h"
 #include "sampling/population_table.h"
@@ -35,10 +32,12 @@ class PictureBox;
 // cycle to the sinks that start-up adds (SampleTo), its own grid and graph among them.
 // Every handler is entered through one guard: an error that reaches it is shown in a message
 // box that names it, and the program then ends with a non-zero status. Handlers never run
-// inside one another: while one waits for the engine (the event loop runs meanwhile), every
-// other handler, closing the window included, is held and runs in order once the running one
-// has returned; a tick that falls due meanwhile is held once and runs after them. Once the
-// window's close is accepted, or SIGTERM or SIGINT has arrived, nothing more is handled.
+// inside one another: while one waits for the engine (the event loop runs meanwhile), input
+// that would run another is held and runs in order once the running one has returned, and
+// any number of repaints become one, after it; Timer1 itself owes the tick that falls due
+// meanwhile. A close while a handler runs ends the program at once, the call in flight
+// abandoned, as SIGTERM does; once the window's close is accepted, or SIGTERM or SIGINT has
+// arrived, nothing more is handled.
 class Form1 final : public QWidget {
   Q_OBJECT
 
@@ -107,18 +106,18 @@ class Form1 final : public QWidget {
   using Handler = void (Form1::*)();
   // Runs a handler, or holds it while another runs; see the class comment.
   void Guard(Handler handler);
+  // Form_Paint through the guard: while another handler runs, one repaint is held for all.
+  void GuardPaint();
   // Runs one handler; an error that escapes it is reported and ends the program.
   void Run(Handler handler);
-  // A close that came while a handler ran, accepted in its turn once none runs.
-  void CloseWhenIdle();
-  // The tick held while a handler ran, unless one has run since.
-  void RunHeldTick();
+  // Whether the program is ending, so that nothing more is handled.
+  bool ProgramEnding() const;
 
   Ending ending_;
   bool ended_ = false;
   bool handling_ = false;
   std::deque<Handler> held_;
-  bool tickHeld_ = false;
+  bool repaintHeld_ = false;
   bool engineStarting_ = false;
   GraphReadout* readout_ = nullptr;  // a child of Picture1
 
@@ -129,6 +128,8 @@ class Form1 final : public QWidget {
   graph::GraphView view_;
   GridSink gridSink_;
   GraphSink graphSink_;
+  // Last: a query that waits for the engine to start is shown for as long as the window lives.
+  platform::ScopedActivationWatch activationWatch_;
 };
 
 // The text of the box that reports an unhandled error: its number and its description.

@@ -199,12 +199,25 @@ void InstallBusAutomation(const std::string& address) {
   SetOutOfProcessResolver(ResolveOnBus);
 }
 
+ScopedBusAutomation::ScopedBusAutomation(const std::string& address) {
+  InstallBusAutomation(address);
+}
+
+ScopedBusAutomation::~ScopedBusAutomation() {
+  SetOutOfProcessResolver({});
+  State().link.reset();
+}
+
 void InstallSessionBusAutomation() {
   InstallBusAutomation({});
 }
 
-void WatchActivation(ActivationWatch watch) {
+ScopedActivationWatch::ScopedActivationWatch(ActivationWatch watch) {
   State().activation = std::move(watch);
+}
+
+ScopedActivationWatch::~ScopedActivationWatch() {
+  State().activation = {};
 }
 
 }  // namespace platform

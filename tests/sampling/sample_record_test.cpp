@@ -14,6 +14,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "sampling/sample_record.h"
 
@@ -136,9 +137,9 @@ TEST_F(RecordFileTest, AHeaderOnlyForAnEmptyFileAndRowsAppendedToARecord) {
     const std::string path = PathOf(row.what);
     if (row.before)
       Write(path, *row.before);
-    std::string error;
-    auto file = RecordFile::Open(path, error);
-    ASSERT_NE(file, nullptr) << error;
+    auto opened = RecordFile::Open(path);
+    ASSERT_TRUE(opened) << opened.Message();
+    const auto& file = *opened;
     EXPECT_EQ(file->Append("1,x\r\n"), std::nullopt);
     EXPECT_EQ(Contents(path), row.after) << "a row reaches the file at once";
   }
@@ -159,8 +160,9 @@ TEST_F(RecordFileTest, AFileThatBeginsWithAnotherHeaderIsRefusedAndLeftAsItWas) 
     SCOPED_TRACE(row.what);
     const std::string path = PathOf(row.what);
     Write(path, row.contents);
-    std::string error;
-    EXPECT_EQ(RecordFile::Open(path, error), nullptr);
+    const auto opened = RecordFile::Open(path);
+    EXPECT_FALSE(opened);
+    const std::string& error = opened.Message();
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find("header"), std::string::npos) << error;
     EXPECT_EQ(Contents(path), row.contents);
@@ -168,20 +170,22 @@ TEST_F(RecordFileTest, AFileThatBeginsWithAnotherHeaderIsRefusedAndLeftAsItWas) 
 }
 
 TEST_F(RecordFileTest, FailuresAreMessagesThatNameTheFile) {
-  std::string error;
   const std::string missing = PathOf("no such folder/samples.csv");
-  EXPECT_EQ(RecordFile::Open(missing, error), nullptr);
-  EXPECT_NE(error.find(missing), std::string::npos) << error;
+  const auto noFolder = RecordFile::Open(missing);
+  EXPECT_FALSE(noFolder);
+  EXPECT_NE(noFolder.Message().find(missing), std::string::npos) << noFolder.Message();
 
   // A full disk: the header cannot be written.
-  EXPECT_EQ(RecordFile::Open("/dev/full", error), nullptr);
-  EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
-  EXPECT_NE(error.find("No space left"), std::string::npos) << error;
+  const auto full = RecordFile::Open("/dev/full");
+  EXPECT_FALSE(full);
+  EXPECT_NE(full.Message().find("/dev/full"), std::string::npos) << full.Message();
+  EXPECT_NE(full.Message().find("No space left"), std::string::npos) << full.Message();
 
   // A file removed while recording.
   const std::string path = PathOf("samples.csv");
-  auto file = RecordFile::Open(path, error);
-  ASSERT_NE(file, nullptr) << error;
+  auto opened = RecordFile::Open(path);
+  ASSERT_TRUE(opened) << opened.Message();
+  const auto& file = *opened;
   ASSERT_EQ(file->Append("1,x\r\n"), std::nullopt);
   std::filesystem::remove(path);
   const auto failed = file->Append("2,x\r\n");
@@ -246,8 +250,9 @@ TEST_F(RecordFileTest, StreamsAreWrittenWithoutWaitingForTheirReader) {
     if (readEnd >= 0)
       ::fcntl(readEnd, F_SETPIPE_SZ, 4096);  // the smallest a pipe holds, to fill it soon
 
-    std::string error;
-    auto file = RecordFile::Open(path, error);
+    auto opened = RecordFile::Open(path);
+    const std::string error = opened.Message();
+    std::unique_ptr<RecordFile> file = opened ? std::move(*opened) : nullptr;
     if (savedOutput >= 0) {
       // Standard output is a pipe only while the record is opened on it.
       ::dup2(savedOutput, STDOUT_FILENO);
