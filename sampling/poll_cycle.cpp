@@ -35,9 +35,21 @@ void PollCycle::Timer1_Timer() {
   if (timer1_.Interval() <= 0)
     return;
   ReadWorldTime();
-  const bool due = worldTime_ >= nextSampleTime_ || nextSampleTime_ < 0;
+  const bool restarted = StartedAgain();
+  const bool due = restarted || worldTime_ >= nextSampleTime_ || nextSampleTime_ < 0;
   if (!due)
     return;
+  if (restarted) {
+    nextSampleTime_ = -1;
+    ++restarts_;
+    steps_.EmptyRings();
+    steps_.DrawBackground();
+    steps_.EngineRestarted();
+  }
+  // The new world is the one compared with from now on, even if a step below fails.
+  sampled_ = true;
+  sampleWorldTime_ = worldTime_;
+  sampleAnswerer_ = answerer_;
   steps_.ReadPopulation();
   steps_.ShowReadings();
   steps_.StoreSample();
@@ -52,6 +64,15 @@ void PollCycle::ReadWorldTime() {
   macro.Cmd(kTimeScript);
   macro.Execute();
   worldTime_ = core::RoundToInt32(core::ReadNumber(macro.Result()));
+  answerer_ = macro.Answerer();
+}
+
+bool PollCycle::StartedAgain() const {
+  if (!sampled_)
+    return false;
+  const bool otherProcess =
+      !answerer_.empty() && !sampleAnswerer_.empty() && answerer_ != sampleAnswerer_;
+  return worldTime_ < sampleWorldTime_ || otherProcess;
 }
 
 }  // namespace sampling

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 class IntervalTimer;
@@ -25,6 +26,9 @@ class SampleSteps {
   virtual void ShowReadings() = 0;
   virtual void StoreSample() = 0;
   virtual void RedrawGraph() = 0;
+  // The engine has started again (see PollCycle::Timer1_Timer): called after the rings were
+  // emptied and the background drawn, before the sample's four steps.
+  virtual void EngineRestarted() = 0;
   // Monitoring has just been switched on (true) or off: the window words its Start button.
   virtual void ShowRunning(bool running) = 0;
 };
@@ -46,6 +50,13 @@ class PollCycle {
   // WorldTime + 1, which fails with overflow at the largest world time and leaves
   // NextSampleTime as it was. A tick at interval 0 (one already under way at a stop) does
   // nothing at all.
+  //
+  // A world time lower than that of the last sample, or an answer from another engine process
+  // than the last sample's, is an engine that started again: the sample is due at once, and
+  // before it the rings are emptied and the background drawn as on Start, NextSampleTime
+  // becomes -1 (so that a sample that fails is due again at the next tick), Restarts() goes up
+  // and EngineRestarted is called. Waiting for the old world time to come round again would
+  // leave a restarted world unsampled for as long as the old one had run.
   void Timer1_Timer();
 
   // Whether monitoring is on: the interval of Timer1 is not 0.
@@ -55,17 +66,27 @@ class PollCycle {
   std::int32_t WorldTime() const { return worldTime_; }
   // The world time from which the next sample is due; negative means at the next tick.
   std::int32_t NextSampleTime() const { return nextSampleTime_; }
+  // How many times the engine was seen to start again.
+  std::uint64_t Restarts() const { return restarts_; }
 
  private:
   // Reads the world time through a CMacro of its own, released also on a failure. A reply
   // that is not a number throws type mismatch, one outside the 32-bit range overflow; either
   // way WorldTime keeps its value.
   void ReadWorldTime();
+  // Whether the world read by the latest tick is another than that of the last sample.
+  bool StartedAgain() const;
 
   platform::IntervalTimer& timer1_;
   SampleSteps& steps_;
   std::int32_t worldTime_ = 0;
   std::int32_t nextSampleTime_ = 0;
+  std::string answerer_;  // the engine process that answered the latest time read
+  // The last sample's world time and engine process, once there was one.
+  bool sampled_ = false;
+  std::int32_t sampleWorldTime_ = 0;
+  std::string sampleAnswerer_;
+  std::uint64_t restarts_ = 0;
 };
 
 }  // namespace sampling

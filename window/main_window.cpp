@@ -378,6 +378,11 @@ void Form1::RedrawGraph() {
   DescribeGraph();
 }
 
+void Form1::EngineRestarted() {
+  // The rings were emptied as on Start; the record goes on in the same run.
+  DescribeGraph();
+}
+
 void Form1::DescribeGraph() {
   Picture1->setAccessibleDescription(GraphDescription(
       history_, view_.ScaleIndex(), tr(kScaleCaptions[view_.ScaleIndex()]), engineStarting_));

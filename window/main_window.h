@@ -103,6 +103,7 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   void ShowReadings() override;
   void StoreSample() override;
   void RedrawGraph() override;
+  void EngineRestarted() override;
   void ShowRunning(bool running) override;
 
   // After a failed write to the record: shows the message once, and recording stops.
