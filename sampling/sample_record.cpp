@@ -1,6 +1,7 @@
 #include "sampling/sample_record.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,6 +175,32 @@ std::unique_ptr<RecordFile> RecordFile::Open(const std::string& path, std::strin
     }
   }
   return file;
+}
+
+std::string UndeliveredRows(std::size_t rows) {
+  return rows == 1 ? core::Translate("sampling::RecordFile", "1 row was not delivered")
+                   : core::Substitute(
+                         core::Translate("sampling::RecordFile", "%1 rows were not delivered"),
+                         {std::to_string(rows)});
+}
+
+std::size_t RecordFile::Finish(std::chrono::milliseconds budget) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + budget;
+  while (!backlog_.empty()) {
+    const std::size_t waiting = backlog_.size();
+    if (Flush())
+      return waiting;
+    if (backlog_.empty())
+      break;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
+    if (left.count() <= 0)
+      break;
+    pollfd ready{descriptor_, POLLOUT, 0};
+    if (::poll(&ready, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
+      break;
+  }
+  return backlog_.size();
 }
 
 RecordFile::~RecordFile() {

@@ -27,6 +27,9 @@ struct RowTimes {
   std::chrono::system_clock::time_point runStart;  // when this run of the monitor began
 };
 
+// What is said at the end when `rows` rows of the record did not reach its reader.
+std::string UndeliveredRows(std::size_t rows);
+
 // "wall_time,run_start,world_time,age_1,energy_1,speed_1,...,age_10,energy_10,speed_10,
 // total_age,total_energy,total_speed" and the row end.
 std::string RecordHeader();
@@ -69,6 +72,10 @@ class RecordFile {
   std::optional<std::string> Append(std::string_view row);
   // Sends the backlog as far as the reader takes it now; a failure as for Append.
   std::optional<std::string> Flush();
+  // At the end: sends the backlog, waiting up to `budget` for the reader to take it (and not at
+  // all when nothing waits). Returns the rows that did not go whole: those left in the
+  // backlog, a row cut off included, or all that waited if a write failed.
+  std::size_t Finish(std::chrono::milliseconds budget);
 
   // The file's name, or "standard output".
   const std::string& Name() const { return name_; }

@@ -85,15 +85,6 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
   }
   // A reader of the record that went away is a failed write (EPIPE), not the program's end.
   std::signal(SIGPIPE, SIG_IGN);
-  std::unique_ptr<sampling::RecordFile> record;
-  if (!command.record.isEmpty()) {
-    std::string error;
-    record = sampling::RecordFile::Open(command.record.toStdString(), error);
-    if (!record) {
-      std::fprintf(stderr, "%s: %s\n", platform::kProgramName, error.c_str());
-      return 1;
-    }
-  }
   // The figures exist before the window, so that the port is bound (or refused) first.
   sampling::MonitorFigures figures;
   std::unique_ptr<MetricsExporter> exporter;
@@ -122,12 +113,26 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
     platform::InstallMessageBox(nullptr);
     return 1;
   }
+  // Opened last, once the display, the port and the engine's bus are known to be there, so
+  // that a monitor that cannot start leaves no record behind.
+  std::unique_ptr<sampling::RecordFile> record;
+  if (!command.record.isEmpty()) {
+    std::string error;
+    record = sampling::RecordFile::Open(command.record.toStdString(), error);
+    if (!record) {
+      std::fprintf(stderr, "%s: %s\n", platform::kProgramName, error.c_str());
+      platform::InstallMessageBox(nullptr);
+      return 1;
+    }
+  }
   platform::InstallBusAutomation(*bus);
   if (exporter)
     engine::ObserveQueries([&figures](auto took) { figures.ObserveQuery(took); });
-  platform::QuitOnTerminationSignals();
-
   Form1 form;
+  // Rows that wait for a slow reader get their time to go also when a signal ends a wait.
+  platform::QuitOnTerminationSignals([&form] { form.FinishRecord(); });
+  if (command.keepRunning)
+    form.KeepRunning();
   if (record)
     form.RecordTo(std::move(record));
   if (exporter)
@@ -138,6 +143,7 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
   if (command.start)
     QTimer::singleShot(0, form.Start, &QPushButton::click);  // as if Start had been pressed
   const int status = QApplication::exec();
+  form.FinishRecord();
   platform::InstallMessageBox(nullptr);
   engine::ObserveQueries({});
   return status;

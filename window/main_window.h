@@ -12,6 +12,7 @@
 #include "graph/graph_view.h"
 #include "graph/sample_history.h"
 #include "platform/interval_timer.h"
+#include "sampling/keep_running.h"
 #include "sampling/monitor_figures.h"
 #include "sampling/poll_cycle.h"
 #include "sampling/population_table.h"
@@ -35,7 +36,9 @@ class PictureBox;
 // other handler, closing the window included, is held and runs in order once the running one
 // has returned; a tick that falls due meanwhile is held once and runs after them. Once the
 // window's close is accepted, or SIGTERM or SIGINT has arrived, nothing more is handled.
-class Form1 final : public QWidget, private sampling::SampleSteps {
+class Form1 final : public QWidget,
+                    private sampling::SampleSteps,
+                    private sampling::KeepRunning::Listener {
   Q_OBJECT
 
   // First, so Timer1 can refer to it.
@@ -69,6 +72,9 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   // Under Check1 where keep-on-top is not available, so that it is seen without the tooltip
   // a disabled box never shows to the keyboard; null where it is available.
   QLabel* Check1Note = nullptr;
+  // Over the top of Picture1 while an engine that keeps failing is tried again (KeepRunning):
+  // that the engine cannot be reached, and why, as plain text; hidden otherwise.
+  QLabel* EngineNote;
 
   // From now on every sample is appended to `record` as well, with its wall time and the time
   // the window was made (this run's start). A write that fails shows one message naming the
@@ -77,6 +83,16 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
 
   // From now on the figures follow monitoring: its state, its ticks and every sample.
   void ExportTo(sampling::MonitorFigures& figures);
+
+  // From now on an engine that fails does not end the program: no box, one line on standard
+  // error per failure episode, EngineNote shown while it lasts, and the engine tried again
+  // after a growing wait (sampling::KeepRunning). Other errors still end it.
+  void KeepRunning();
+
+  // The end of the record: rows that wait for a slow reader get up to kRecordEndWait to go;
+  // how many could not is said on standard error. Recording stops. Safe to call again.
+  void FinishRecord();
+  static constexpr std::chrono::milliseconds kRecordEndWait{1000};
 
   // The state, read by tests.
   const graph::SampleHistory& History() const { return history_; }
@@ -106,6 +122,10 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   void EngineRestarted() override;
   void ShowRunning(bool running) override;
 
+  // sampling::KeepRunning::Listener
+  void EngineAnswered() override;
+  void EngineFailed(const core::Error& error, const std::string& reason) override;
+
   // After a failed write to the record: shows the message once, and recording stops.
   void StopRecordingIfFailed(const std::optional<std::string>& failure);
 
@@ -131,6 +151,7 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   std::deque<Handler> held_;
   bool tickHeld_ = false;
   std::unique_ptr<sampling::RecordFile> record_;
+  std::unique_ptr<sampling::KeepRunning> keepRunning_;
   bool engineStarting_ = false;
   sampling::MonitorFigures* figures_ = nullptr;
   const std::chrono::system_clock::time_point runStart_ = std::chrono::system_clock::now();

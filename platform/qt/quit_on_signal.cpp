@@ -8,6 +8,7 @@
 #include <QThread>
 #include <csignal>
 #include <cstdio>
+#include <utility>
 
 #include "platform/dbus/event_wait.h"
 
@@ -30,20 +31,22 @@ void OnSignal(int) {
 
 }  // namespace
 
-void QuitOnTerminationSignals() {
+void QuitOnTerminationSignals(std::function<void()> lastWords) {
   if (wakeUp[0] >= 0)
     return;
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, wakeUp) != 0)
     return;
   auto* notifier =
       new QSocketNotifier(wakeUp[1], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+  QObject::connect(notifier, &QSocketNotifier::activated, [lastWords = std::move(lastWords)] {
     char byte = 0;
     [[maybe_unused]] const ssize_t read = ::read(wakeUp[1], &byte, 1);
     requested = true;
     if (InsideHandler()) {
       // Unwinding would end the waiting call as a failure, with its boxes; leaving here ends
       // the program as the user asked. Written data is on its way already; stdio's is flushed.
+      if (lastWords)
+        lastWords();
       std::fflush(nullptr);
       ::_exit(0);
     }
