@@ -193,7 +193,8 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
   EngineNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   EngineNote->setWordWrap(true);
   EngineNote->setAttribute(Qt::WA_TransparentForMouseEvents);  // the graph's tooltip stays
-  EngineNote->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+  // Readable over the graph's lines, which stand still meanwhile.
+  EngineNote->setStyleSheet(QStringLiteral("color: white; background: rgba(0, 0, 0, 200);"));
   EngineNote->setAccessibleName(tr("Engine"));
   EngineNote->hide();
   Timer1.OnTick([this] { Guard(&Form1::Timer1_Timer); });
