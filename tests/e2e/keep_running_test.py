@@ -9,6 +9,10 @@ one ctest entry (the row's name is the second argument):
                        world is sampled at once, its world time stepping back in the same run.
   bus_restarted        --keep-running; the bus daemon and its engine go, a new bus comes at the
                        same address: the link is opened again and sampling goes on.
+  ssh_killed           --keep-running with --host through ssh to a second user on this
+                       machine (tests/support/loopback_ssh.py; needs root, skips otherwise):
+                       its ssh killed three times, the link is opened again each time and
+                       sampling goes on.
   slow_reader_term     --record into a pipe that is full, SIGTERM: the rows that could not go
                        are counted on stderr; the rows that went are whole.
   reader_back_term     the same, but the reader reads on after SIGTERM: every row goes.
@@ -32,6 +36,7 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import loopback_ssh  # noqa: E402
 import private_bus  # noqa: E402
 
 monitor_path, simulator_path, services, row_name = sys.argv[1:5]
@@ -42,6 +47,10 @@ LIMIT = 12  # seconds any one wait may take
 
 
 class Failed(Exception):
+    pass
+
+
+class Skipped(Exception):
     pass
 
 
@@ -94,11 +103,11 @@ monitors = []  # every monitor started, for what they said when a row fails
 class Monitor:
     """The monitor, its stderr gathered line by line as it comes."""
 
-    def __init__(self, bus, *options, stdout=subprocess.DEVNULL):
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        self.process = subprocess.Popen(
-            [monitor_path, "--start", "--bus", bus.listen, *options], stdout=stdout,
-            stderr=subprocess.PIPE, text=True, env=env)
+    def __init__(self, bus, *options, stdout=subprocess.DEVNULL, command=None, env=None):
+        env = env or dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        command = command or [monitor_path, "--start", "--bus", bus.listen]
+        self.process = subprocess.Popen([*command, *options], stdout=stdout,
+                                        stderr=subprocess.PIPE, text=True, env=env)
         self.lines = []
         monitors.append(self)
         self.reader = threading.Thread(target=self._gather, daemon=True)
@@ -247,6 +256,44 @@ def bus_restarted(bus, monitor, record):
         engine.wait()
 
 
+def ssh_children(pid):
+    """The ssh processes that the process `pid` started."""
+    found = subprocess.run(["pgrep", "-P", str(pid), "-x", "ssh"], capture_output=True,
+                           text=True).stdout
+    return {int(child) for child in found.split()}
+
+
+def ssh_killed(bus, record):
+    try:
+        engine = loopback_ssh.LoopbackSshEngine(simulator_path)
+    except loopback_ssh.Unavailable as why:
+        raise Skipped(str(why))
+    env = engine.environment(QT_QPA_PLATFORM="offscreen")
+    monitor = Monitor(bus, "--keep-running", "--record", record, command=[
+        monitor_path, "--start", "--host", engine.host], env=env)
+    try:
+        for kill_number in range(3):
+            before = len(record_rows(record))
+            wait_for(f"three samples before kill {kill_number + 1}",
+                     lambda: len(record_rows(record)) >= before + 3)
+            links = ssh_children(monitor.process.pid)
+            if len(links) != 1:
+                raise Failed(f"expected one ssh of the monitor, found {links}")
+            for pid in links:
+                kill(pid)
+            after = len(record_rows(record))
+            wait_for(f"samples after kill {kill_number + 1}",
+                     lambda: len(record_rows(record)) >= after + 3)
+            if ssh_children(monitor.process.pid) & links:
+                raise Failed("the killed ssh is still the link")
+        print(f"  {len(record_rows(record))} samples over three ssh links; "
+              f"{len(monitor.said(FAILURE_LINE))} failure lines")
+        monitor.end()
+    finally:
+        monitor.stop()
+        engine.close()
+
+
 def pipe_full_term(bus, reader_back):
     """The record into a pipe of 4096 bytes that nobody reads until SIGTERM."""
     engine = start_engine(bus)
@@ -320,6 +367,7 @@ ROWS = {
     "engine_killed": (False, lambda bus, record: engine_killed(bus, None, record)),
     "engine_activated": (True, lambda bus, record: engine_activated(bus, None, record)),
     "bus_restarted": (False, lambda bus, record: bus_restarted(bus, None, record)),
+    "ssh_killed": (False, ssh_killed),
     "slow_reader_term": (False, lambda bus, record: pipe_full_term(bus, False)),
     "reader_back_term": (False, lambda bus, record: pipe_full_term(bus, True)),
 }
@@ -330,6 +378,9 @@ try:
     run(bus, os.path.join(work, "samples.csv"))
     print(f"PASS: {row_name}")
     status = 0
+except Skipped as why:
+    print(f"SKIP: {row_name}: {why}")
+    status = 77
 except Failed as failure:
     print(f"FAIL: {row_name}: {failure}")
     for monitor in monitors:
