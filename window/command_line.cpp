@@ -85,8 +85,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       CommandLineText::tr("Start monitoring as soon as the window has opened."));
   const QCommandLineOption keepRunning(
       QStringLiteral("keep-running"),
-      CommandLineText::tr("An engine that fails does not end the monitor: it says so once (on\n"
-                          "standard error, and in the window without a box) and tries again, at\n"
+      CommandLineText::tr("An engine that fails does not end the monitor: it says so once (on "
+                          "standard error, and in the window without a box) and tries again, at "
                           "least every 2 s, until the engine answers."));
   const QCommandLineOption record(
       QStringLiteral("record"),
