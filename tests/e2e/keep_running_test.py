@@ -16,6 +16,8 @@ one ctest entry (the row's name is the second argument):
   slow_reader_term     --record into a pipe that is full, SIGTERM: the rows that could not go
                        are counted on stderr; the rows that went are whole.
   reader_back_term     the same, but the reader reads on after SIGTERM: every row goes.
+  start_refused        --metrics on a port that is taken: the monitor does not start, and
+                       the record file it was given is not made.
 
 Every wait has a limit and says what did not happen. The seconds each step took are printed,
 for the figures; nothing here asserts a time.
@@ -363,6 +365,23 @@ def pipe_full_term(bus, reader_back):
         engine.wait()
 
 
+def start_refused(bus, record):
+    with socket.socket() as taken:
+        taken.bind(("127.0.0.1", 0))
+        taken.listen()
+        port = taken.getsockname()[1]
+        monitor = Monitor(bus, "--keep-running", "--record", record, "--metrics", str(port))
+        try:
+            status = monitor.process.wait(LIMIT)
+        except subprocess.TimeoutExpired:
+            raise Failed(f"the monitor still runs {LIMIT} s after its port was refused")
+        monitor.reader.join(LIMIT)
+    if status != 1 or not monitor.said(str(port)):
+        raise Failed(f"status {status}, stderr {monitor.lines}")
+    if os.path.exists(record):
+        raise Failed("the record file was made although the monitor did not start")
+
+
 ROWS = {
     "engine_killed": (False, lambda bus, record: engine_killed(bus, None, record)),
     "engine_activated": (True, lambda bus, record: engine_activated(bus, None, record)),
@@ -370,6 +389,7 @@ ROWS = {
     "ssh_killed": (False, ssh_killed),
     "slow_reader_term": (False, lambda bus, record: pipe_full_term(bus, False)),
     "reader_back_term": (False, lambda bus, record: pipe_full_term(bus, True)),
+    "start_refused": (False, start_refused),
 }
 
 activatable, run = ROWS[row_name]
