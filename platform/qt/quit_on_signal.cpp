@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/dbus/event_wait.h"
+#include "platform/qt/event_wait.h"
 
 namespace platform {
 namespace {
