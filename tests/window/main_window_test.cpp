@@ -256,6 +256,8 @@ TEST_F(MainWindowTest, KeptRunningAFailingEngineIsANoteThatGoesWhenItAnswersAgai
   form_->KeepRunning();
   form_->Start->click();
   Tick("5", "1|2|3");
+  Tick("6", "1|2|3");
+  ASSERT_EQ(form_->History().RingLast(0), 1);
   EXPECT_FALSE(form_->EngineNote->isVisible());
   engine_.FailCreation(true);
   for (int tick = 0; tick < 50; ++tick)
@@ -280,6 +282,7 @@ TEST_F(MainWindowTest, KeptRunningAFailingEngineIsANoteThatGoesWhenItAnswersAgai
   EXPECT_FALSE(form_->EngineNote->isVisible()) << "the engine was not tried again in 2 s";
   EXPECT_EQ(form_->Poll().WorldTime(), 1);
   EXPECT_EQ(form_->Poll().Restarts(), 1u);
+  EXPECT_EQ(form_->History().RingLast(0), 0) << "the graph began afresh with the new world";
   EXPECT_EQ(GridRow(1), (Row{"0", "7", "8"}));
   EXPECT_TRUE(box_.texts.empty());
 }
