@@ -1,7 +1,6 @@
 #include "sampling/keep_running.h"
 
 #include <utility>
-#include <vector>
 
 #include "core/error.h"
 #include "platform/message_box.h"
@@ -19,7 +18,7 @@ class KeptBoxes final : public platform::MessageBox {
 }  // namespace
 
 KeepRunning::KeepRunning(Listener& listener, Log log)
-    : listener_(listener),
+    : listeners_{&listener},
       log_(log ? std::move(log) : Log([](std::string_view line) { platform::LogStop(line); })) {}
 
 void KeepRunning::Tick(const std::function<void()>& tick) {
@@ -35,13 +34,15 @@ void KeepRunning::Tick(const std::function<void()>& tick) {
       wait_.Failed();
       if (const auto line = episodes_.Failed(error, kept.texts))
         log_(*line);
-      listener_.EngineFailed(error, episodes_.Reason());
+      for (Listener* listener : listeners_)
+        listener->EngineFailed(error, episodes_.Reason());
       return;
     }
   }
   wait_.Succeeded();
   episodes_.Answered();
-  listener_.EngineAnswered();
+  for (Listener* listener : listeners_)
+    listener->EngineAnswered();
   for (const std::string& text : kept.texts)
     shown.ShowStop(text);
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sampling/failure_episodes.h"
 #include "sampling/retry_wait.h"
@@ -33,6 +34,10 @@ class KeepRunning {
 
   explicit KeepRunning(Listener& listener, Log log = {});
 
+  // From now on `listener` is told of every try too, after those told before (the figures,
+  // beside the window).
+  void Tell(Listener& listener) { listeners_.push_back(&listener); }
+
   // One tick: runs `tick` unless a wait after a failure runs. A core::Error from it is a failed
   // try; any other exception goes on to the caller.
   void Tick(const std::function<void()>& tick);
@@ -41,7 +46,7 @@ class KeepRunning {
   const RetryWait& Wait() const { return wait_; }
 
  private:
-  Listener& listener_;
+  std::vector<Listener*> listeners_;
   Log log_;
   FailureEpisodes episodes_;
   RetryWait wait_;

@@ -79,6 +79,8 @@ struct Told final : sampling::KeepRunning::Listener {
 };
 
 struct Rig {
+  Rig() { keep.Tell(alsoTold); }
+
   // One tick; `fail` makes it show the link's box and fail as a query that found no engine.
   void Tick(bool fail) {
     keep.Tick([fail] {
@@ -94,6 +96,7 @@ struct Rig {
   Told told;
   std::vector<std::string> lines;
   sampling::KeepRunning keep{told, [this](std::string_view line) { lines.emplace_back(line); }};
+  Told alsoTold;  // told through Tell, after `told`
 };
 
 TEST(KeepRunning, AFailureEpisodeIsOneLineAndNoBoxHoweverManyTriesFail) {
@@ -116,6 +119,8 @@ TEST(KeepRunning, AFailureEpisodeIsOneLineAndNoBoxHoweverManyTriesFail) {
   ASSERT_EQ(rig.told.events.size(), 9u);
   EXPECT_EQ(rig.told.events[0], "answered");
   EXPECT_EQ(rig.told.events[1], std::string("failed 429: ") + kReason);
+
+  EXPECT_EQ(rig.alsoTold.events, rig.told.events);
 
   // The engine answers: the episode is over, and the next failure begins another.
   for (int tick = 0; tick < RetryWait::kMaxRetryTicks; ++tick)
