@@ -41,9 +41,21 @@ void PollCycle::Timer1_Timer() {
     return;
   for (SampleSink* sink : sinks_)
     sink->TickRan();
-  ReadWorldTime();
-  const bool restarted = StartedAgain();
-  const bool due = restarted || worldTime_ >= nextSampleTime_ || nextSampleTime_ < 0;
+  bool due = false;
+  bool restarted = false;
+  try {
+    ReadWorldTime();
+    restarted = StartedAgain();
+    due = restarted || worldTime_ >= nextSampleTime_ || nextSampleTime_ < 0;
+    if (due)
+      population_.ReadPopulation(worldTime_, [this](auto took) { QueryEnded(took); });
+  } catch (const core::Error& error) {
+    for (SampleSink* sink : sinks_)
+      sink->EngineFailed(error.Number());
+    throw;
+  }
+  for (SampleSink* sink : sinks_)
+    sink->EngineAnswered();
   if (!due)
     return;
   if (restarted) {
@@ -52,11 +64,10 @@ void PollCycle::Timer1_Timer() {
     for (SampleSink* sink : sinks_)
       sink->Restarted();
   }
-  // The new world is the one compared with from now on, even if the sample below fails.
+  // The new world is the one compared with from now on, even if a sink fails below.
   sampled_ = true;
   sampleWorldTime_ = worldTime_;
   sampleAnswerer_ = answerer_;
-  population_.ReadPopulation(worldTime_, [this](auto took) { QueryEnded(took); });
   const Sample sample{worldTime_, population_.Readings, population_.Totals, wallClock_()};
   for (SampleSink* sink : sinks_)
     sink->TakeSample(sample);

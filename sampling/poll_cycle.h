@@ -43,7 +43,8 @@ class PollCycle {
   // sample to every sink and then sets NextSampleTime to WorldTime + 1, which fails with
   // overflow at the largest world time and leaves NextSampleTime as it was. A tick at
   // interval 0 (one already under way at a stop) does nothing at all. Each engine query is
-  // told to the sinks as it ends.
+  // told to the sinks as it ends; then EngineAnswered, or EngineFailed with the error's number
+  // when a query failed (a reply that is not a world time included).
   //
   // A world time lower than that of the last sample, or an answer from another engine process
   // than the last sample's, is an engine that started again: the sample is due at once,

@@ -30,6 +30,11 @@ class SampleSink {
   virtual void TickRan() {}
   // One engine query of the cycle ended, failed or not, after `took`.
   virtual void QueryEnded(std::chrono::steady_clock::duration /*took*/) {}
+  // Every engine query of a tick succeeded.
+  virtual void EngineAnswered() {}
+  // An engine query of a tick failed with the error numbered `number`; the error goes on to
+  // the caller after this.
+  virtual void EngineFailed(int /*number*/) {}
   // The engine has started again (a world time that stepped back, or another engine process):
   // told before the new world's first sample. The graph begins afresh, as after a start; the
   // record goes on in the same run.

@@ -11,6 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "metrics/figures_sink.h"
+#include "metrics/metrics_exporter.h"
+#include "metrics/monitor_figures.h"
+#include "metrics/process_figures.h"
 #include "platform/dbus/bus_address.h"
 #include "platform/dbus/bus_automation.h"
 #include "platform/dbus/remote_user_id.h"
@@ -19,11 +23,9 @@
 #include "platform/qt/quit_on_signal.h"
 #include "platform/x11/display_check.h"
 #include "platform/x11/platform_choice.h"
-#include "sampling/monitor_figures.h"
 #include "sampling/record_sink.h"
 #include "window/command_line.h"
 #include "window/main_window.h"
-#include "window/metrics_exporter.h"
 #include "window/translations.h"
 
 namespace window {
@@ -90,11 +92,14 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
   // A reader of the record that went away is a failed write (EPIPE), not the program's end.
   std::signal(SIGPIPE, SIG_IGN);
   // The figures exist before the window, so that the port is bound (or refused) first.
-  sampling::MonitorFigures figures;
-  std::unique_ptr<MetricsExporter> exporter;
+  metrics::MonitorFigures figures;
+  metrics::ProcessFigures process;
+  std::unique_ptr<metrics::MetricsExporter> exporter;
   if (!command.metrics.isEmpty()) {
     std::string error;
-    exporter = MetricsExporter::Start(command.metrics.toStdString(), figures.Registry(), error);
+    exporter = metrics::MetricsExporter::Start(
+        command.metrics.toStdString(),
+        [&figures, &process] { return figures.Exposition() + process.Exposition(); }, error);
     if (!exporter) {
       std::fprintf(stderr, "%s: %s\n", platform::kProgramName, error.c_str());
       return 1;
@@ -130,6 +135,8 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
     }
   }
   platform::InstallBusAutomation(*bus);
+  figures.SetEngineLocation({command.host.isEmpty() ? command.bus.toStdString() : std::string(),
+                             command.host.toStdString()});
 
   Form1 form;
   if (command.keepRunning)
@@ -148,8 +155,9 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
         });
     form.SampleTo(*recordSink);
   }
+  metrics::FiguresSink figuresSink(figures);
   if (exporter)
-    form.SampleTo(figures);
+    form.SampleTo(figuresSink);
   // Rows that wait for a slow reader get their time to go at the end, also when a signal ends
   // a wait; what could not go is said.
   const auto endRecord = [&recordSink] {
