@@ -145,6 +145,23 @@ class Monitor:
             self.process.wait()
 
 
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def figure(port, name):
+    """The value of the figure `name` (with its labels, if any) at /metrics, or None."""
+    try:
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/metrics", timeout=2) as got:
+            text = got.read().decode()
+    except OSError:
+        return None
+    found = re.search(rf"^{re.escape(name)} (\S+)$", text, re.M)
+    return float(found.group(1)) if found else None
+
+
 def record_rows(path):
     """The record's rows after its header, as [run_start, world_time]; whole rows only."""
     try:
@@ -187,13 +204,20 @@ def check_one_run_stepping_back(record, before):
 
 def engine_killed(bus, monitor, record):
     engine = start_engine(bus)
-    monitor = Monitor(bus, "--keep-running", "--record", record)
+    port = free_port()
+    monitor = Monitor(bus, "--keep-running", "--record", record, "--metrics", str(port))
     try:
         wait_for("three samples", lambda: len(record_rows(record)) >= 3)
+        if figure(port, "tavrel_engine_up") != 1:
+            raise Failed(f"tavrel_engine_up is {figure(port, 'tavrel_engine_up')} while sampling")
         engine.kill()
         engine.wait()
         said = wait_for("the failure line", lambda: monitor.said(FAILURE_LINE))
         print(f"  failure said {said:.2f} s after the kill")
+        down = wait_for("tavrel_engine_up 0", lambda: figure(port, "tavrel_engine_up") == 0)
+        print(f"  tavrel_engine_up 0 {said + down:.2f} s after the kill")
+        if not figure(port, 'tavrel_engine_errors_total{error="429"}'):
+            raise Failed("no engine error counted")
         before = len(record_rows(record))
         if not monitor.alive():
             raise Failed(f"the monitor ended with status {monitor.process.returncode}")
@@ -203,6 +227,7 @@ def engine_killed(bus, monitor, record):
         print(f"  sampling again {time.monotonic() - back_at:.2f} s after the engine owned its "
               f"name ({took:.2f} s of waiting)")
         check_one_run_stepping_back(record, before)
+        wait_for("tavrel_engine_up 1 again", lambda: figure(port, "tavrel_engine_up") == 1)
         if len(monitor.said(FAILURE_LINE)) != 1:
             raise Failed(f"expected one failure line, got {monitor.said(FAILURE_LINE)}")
         took, status = monitor.end()
@@ -215,7 +240,8 @@ def engine_killed(bus, monitor, record):
 
 
 def engine_activated(bus, monitor, record):
-    monitor = Monitor(bus, "--keep-running", "--record", record)
+    port = free_port()
+    monitor = Monitor(bus, "--keep-running", "--record", record, "--metrics", str(port))
     try:
         wait_for("samples past world time 40", lambda: any(
             t > 40 for _, t in record_rows(record)), seconds=LIMIT)
@@ -230,6 +256,9 @@ def engine_activated(bus, monitor, record):
         check_one_run_stepping_back(record, before)
         if bus.engine_pid() == pid:
             raise Failed("the same engine still owns the name")
+        restarts = figure(port, "tavrel_engine_restarts_total")
+        if restarts != 1:
+            raise Failed(f"tavrel_engine_restarts_total is {restarts}, expected 1")
         monitor.end()
     finally:
         monitor.stop()
@@ -301,9 +330,7 @@ def pipe_full_term(bus, reader_back):
     engine = start_engine(bus)
     read_end, write_end = os.pipe()
     fcntl.fcntl(read_end, fcntl.F_SETPIPE_SZ, 4096)
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        port = probe.getsockname()[1]
+    port = free_port()
     monitor = Monitor(bus, "--record", "-", "--metrics", str(port), stdout=write_end)
     os.close(write_end)
 
