@@ -1,6 +1,7 @@
 #include "sampling/sample_record.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -67,6 +68,29 @@ core::OrMessage<std::unique_ptr<RecordFile>> RecordFile::Open(const std::string&
       return Opened::Failed(*failed);
   }
   return file;
+}
+
+std::string UndeliveredRows(std::size_t rows) {
+  return rows == 1 ? core::Translate("sampling::RecordFile", "1 row was not delivered")
+                   : core::Substitute(
+                         core::Translate("sampling::RecordFile", "%1 rows were not delivered"),
+                         {std::to_string(rows)});
+}
+
+std::size_t RecordFile::Finish(std::chrono::milliseconds budget) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + budget;
+  while (writer_->Backlog() > 0) {
+    const std::size_t waiting = writer_->Backlog();
+    if (writer_->Flush() != 0)
+      return waiting;
+    if (writer_->Backlog() == 0)
+      break;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
+    if (left.count() <= 0 || !writer_->WaitWritable(left))
+      break;
+  }
+  return writer_->Backlog();
 }
 
 std::size_t RecordFile::Backlog() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -14,6 +15,9 @@ class NonBlockingWriter;
 }
 
 namespace sampling {
+
+// What is said at the end when `rows` rows of the record did not reach its reader.
+std::string UndeliveredRows(std::size_t rows);
 
 // The file a record goes to: a file, standard output ("-"), a pipe, a FIFO or a terminal,
 // written through platform::NonBlockingWriter. Failures are messages that name the file, never
@@ -48,6 +52,10 @@ class RecordFile {
   std::optional<std::string> Append(std::string_view row);
   // Sends the backlog as far as the reader takes it now; a failure as for Append.
   std::optional<std::string> Flush();
+  // At the end: sends the backlog, waiting up to `budget` for the reader to take it (and not at
+  // all when nothing waits). Returns the rows that did not go whole: those left in the
+  // backlog, a row cut off included, or all that waited if a write failed.
+  std::size_t Finish(std::chrono::milliseconds budget);
 
   // The file's name, or "standard output".
   const std::string& Name() const { return name_; }

@@ -33,6 +33,9 @@ namespace window {
 
 namespace {
 
+// How long rows that wait for a slow reader of the record may take to go at the end.
+constexpr std::chrono::milliseconds kRecordEndWait{1000};
+
 QStringList ArgumentList(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i)
@@ -117,9 +120,6 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
     return Refuse(noDisplay.toStdString());
   // A reader of the record that went away is a failed write (EPIPE), not the program's end.
   std::signal(SIGPIPE, SIG_IGN);
-  auto record = OpenRecord(command.record);
-  if (!record)
-    return Refuse(record.Message());
   // The figures exist before the window, so that the port is bound (or refused) first.
   metrics::MonitorFigures figures;
   metrics::ProcessFigures process;
@@ -139,12 +139,18 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
   const core::OrMessage<std::string> bus = EngineBusAddress(command);
   if (!bus)
     return Refuse(bus.Message());
+  // Opened last, once the display, the port and the engine's bus are known to be there, so
+  // that a monitor that cannot start leaves no record behind.
+  auto record = OpenRecord(command.record);
+  if (!record)
+    return Refuse(record.Message());
   const platform::ScopedBusAutomation busInstalled(*bus);
   figures.SetEngineLocation({command.host.isEmpty() ? command.bus.toStdString() : std::string(),
                              command.host.toStdString()});
-  const platform::QuitOnTerminationSignals quitOnSignals;
 
   Form1 form;
+  if (command.keepRunning)
+    form.KeepRunning();
   // Where each sample goes, in this order.
   form.SampleTo(form.Grid());
   form.SampleTo(form.Graph());
@@ -162,12 +168,24 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
   metrics::FiguresSink figuresSink(figures);
   if (*exporter)
     form.SampleTo(figuresSink);
+  // Rows that wait for a slow reader get their time to go at the end, also when a signal ends
+  // a wait; what could not go is said.
+  const auto endRecord = [&recordSink] {
+    if (!recordSink)
+      return;
+    if (const std::size_t lost = recordSink->Finish(kRecordEndWait))
+      platform::LogStop(sampling::UndeliveredRows(lost));
+    recordSink.reset();
+  };
+  const platform::QuitOnTerminationSignals quitOnSignals(endRecord);
   if (beforeShow)
     beforeShow(form);
   form.show();
   if (command.start)
     QTimer::singleShot(0, form.Start, &QPushButton::click);  // as if Start had been pressed
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  endRecord();
+  return status;
 }
 
 }  // namespace window

@@ -151,6 +151,7 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
       Label4(MakeLabel(Frame1, SeriesText(sampling::kSeries[2].legend), 480, 720, 1935, 255)),
       Label2(MakeLabel(Frame1, SeriesText(sampling::kSeries[0].legend), 480, 240, 1695, 255)),
       Label1(MakeLabel(this, tr(kScaleCaptions[0]), 1440, 5280, 1575, 255)),
+      EngineNote(MakeLabel(this, QString(), 180, 3540, 2655, 1575)),
       ending_(ending ? std::move(ending) : Ending(EndProgram)),
       poll_(Timer1),
       view_(history_, *Picture1),
@@ -192,6 +193,13 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
     Check1Note->setToolTip(Check1->toolTip());
     Check1Note->setAccessibleDescription(Check1->toolTip());
   }
+  EngineNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  EngineNote->setWordWrap(true);
+  EngineNote->setAttribute(Qt::WA_TransparentForMouseEvents);  // the graph's tooltip stays
+  // Readable over the graph's lines, which stand still meanwhile.
+  EngineNote->setStyleSheet(QStringLiteral("color: white; background: rgba(0, 0, 0, 200);"));
+  EngineNote->setAccessibleName(tr("Engine"));
+  EngineNote->hide();
   Timer1.OnTick([this] { Guard(&Form1::Timer1_Timer); });
   // A picture lost to a change of screen is drawn again as a paint of the window would.
   connect(Picture1, &PictureBox::redrawRequested, this, [this] { GuardPaint(); });
@@ -307,8 +315,31 @@ void Form1::Start_Click() {
   Start->setText(tr(poll_.Running() ? kStopCaption : kStartCaption));
 }
 
+sampling::KeepRunning& Form1::KeepRunning() {
+  sampling::KeepRunning::Listener& told = *this;
+  keepRunning_ = std::make_unique<sampling::KeepRunning>(told);
+  return *keepRunning_;
+}
+
+void Form1::EngineAnswered() {
+  if (EngineNote->isHidden())
+    return;
+  EngineNote->hide();
+  EngineNote->clear();
+}
+
+void Form1::EngineFailed(const core::Error&, const std::string& reason) {
+  EngineNote->setText(tr("The engine cannot be reached; it is tried again until it answers.\n\n%1")
+                          .arg(QString::fromStdString(platform::BoxText(reason))));
+  EngineNote->show();
+}
+
 void Form1::Timer1_Timer() {
-  poll_.Timer1_Timer();
+  if (keepRunning_) {
+    keepRunning_->Tick([this] { poll_.Timer1_Timer(); });
+  } else {
+    poll_.Timer1_Timer();
+  }
 }
 
 void Form1::ToggleScale_Click() {

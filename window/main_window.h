@@ -10,6 +10,7 @@
 #include "graph/sample_history.h"
 #include "platform/dbus/bus_automation.h"
 #include "platform/interval_timer.h"
+#include "sampling/keep_running.h"
 #include "sampling/poll_cycle.h"
 #include "sampling/population_table.h"
 #include "sampling/sample_sink.h"
@@ -38,7 +39,7 @@ class PictureBox;
 // meanwhile. A close while a handler runs ends the program at once, the call in flight
 // abandoned, as SIGTERM does; once the window's close is accepted, or SIGTERM or SIGINT has
 // arrived, nothing more is handled.
-class Form1 final : public QWidget {
+class Form1 final : public QWidget, private sampling::KeepRunning::Listener {
   Q_OBJECT
 
   // First, so Timer1 can refer to it.
@@ -72,12 +73,21 @@ class Form1 final : public QWidget {
   // Under Check1 where keep-on-top is not available, so that it is seen without the tooltip
   // a disabled box never shows to the keyboard; null where it is available.
   QLabel* Check1Note = nullptr;
+  // Over Picture1 while an engine that keeps failing is tried again (KeepRunning): that the
+  // engine cannot be reached, and why, as plain text; hidden otherwise.
+  QLabel* EngineNote;
 
   // From now on `sink` follows monitoring too, after the sinks added before it.
   void SampleTo(sampling::SampleSink& sink) { poll_.AddSink(sink); }
   // The window's own sinks: the readings grid, and the graph with its description.
   sampling::SampleSink& Grid() { return gridSink_; }
   sampling::SampleSink& Graph() { return graphSink_; }
+
+  // From now on an engine that fails does not end the program: no box, one line on standard
+  // error per failure episode, EngineNote shown while it lasts, and the engine tried again
+  // after a growing wait (sampling::KeepRunning). Other errors still end it.
+  // Returns it, so that others can be told of every try as well.
+  sampling::KeepRunning& KeepRunning();
 
   // The state, read by tests.
   const graph::SampleHistory& History() const { return history_; }
@@ -96,6 +106,10 @@ class Form1 final : public QWidget {
   void Start_Click();
   void Timer1_Timer();
   void ToggleScale_Click();
+
+  // sampling::KeepRunning::Listener
+  void EngineAnswered() override;
+  void EngineFailed(const core::Error& error, const std::string& reason) override;
 
   // Tells assistive tools what the graph now shows (Picture1's description).
   void DescribeGraph();
@@ -118,6 +132,7 @@ class Form1 final : public QWidget {
   bool handling_ = false;
   std::deque<Handler> held_;
   bool repaintHeld_ = false;
+  std::unique_ptr<sampling::KeepRunning> keepRunning_;
   bool engineStarting_ = false;
   GraphReadout* readout_ = nullptr;  // a child of Picture1
 

@@ -1,6 +1,7 @@
 #include "platform/posix/nonblocking_writer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,11 @@ bool ReadFileEnds(const std::string& path, std::size_t count, std::string& start
   error = errno;
   ::close(descriptor);
   return read;
+}
+
+bool NonBlockingWriter::WaitWritable(std::chrono::milliseconds limit) const {
+  pollfd ready{descriptor_, POLLOUT, 0};
+  return ::poll(&ready, 1, static_cast<int>(limit.count())) >= 0 || errno == EINTR;
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -39,6 +40,9 @@ class NonBlockingWriter {
   int Append(std::string_view piece);
   // Writes what the reader takes of the backlog now; a failure as for Append.
   int Flush();
+  // Waits up to `limit` for the reader to take more; false when that wait failed (an
+  // interrupted wait counts as taken, so that the caller looks again).
+  bool WaitWritable(std::chrono::milliseconds limit) const;
   // Pieces, or what is left of one, that the reader has not taken yet.
   std::size_t Backlog() const { return backlog_.size(); }
   // Whether the file was removed since it was opened: writing to it succeeds but reaches nobody.

@@ -8,7 +8,9 @@
 #include <QThread>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/qt/event_wait.h"
 
@@ -17,6 +19,7 @@ namespace {
 
 int wakeUp[2] = {-1, -1};  // the handler writes to [0]; the event loop reads [1]
 bool requested = false;
+std::function<void()> lastWords;  // run before the process ends inside a handler
 
 // Inside a handler: a call waiting for its reply, or a nested event loop (a message box's).
 // The application's own loop is level 1, or 0 while none runs yet.
@@ -28,6 +31,8 @@ void QuitAsAsked() {
   if (InsideHandler()) {
     // Unwinding would end the waiting call as a failure, with its boxes; leaving here ends
     // the program as the user asked. Written data is on its way already; stdio's is flushed.
+    if (lastWords)
+      lastWords();
     std::fflush(nullptr);
     ::_exit(0);
   }
@@ -47,12 +52,13 @@ struct QuitOnTerminationSignals::Installed {
   struct sigaction previousInt {};
 };
 
-QuitOnTerminationSignals::QuitOnTerminationSignals() {
+QuitOnTerminationSignals::QuitOnTerminationSignals(std::function<void()> beforeEnd) {
   if (wakeUp[0] >= 0)
     return;  // installed already, by an enclosing scope
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, wakeUp) != 0)
     return;
   installed_ = std::make_unique<Installed>();
+  lastWords = std::move(beforeEnd);
   installed_->notifier = std::make_unique<QSocketNotifier>(wakeUp[1], QSocketNotifier::Read);
   QObject::connect(installed_->notifier.get(), &QSocketNotifier::activated, [] {
     char byte = 0;
@@ -74,6 +80,7 @@ QuitOnTerminationSignals::~QuitOnTerminationSignals() {
   sigaction(SIGTERM, &installed_->previousTerm, nullptr);
   sigaction(SIGINT, &installed_->previousInt, nullptr);
   installed_->notifier.reset();
+  lastWords = {};
   ::close(wakeUp[0]);
   ::close(wakeUp[1]);
   wakeUp[0] = wakeUp[1] = -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -10,10 +11,12 @@ namespace platform {
 // call's reply, or in a message box's own loop) the process ends there and then, with no
 // further box and no wait for the call's timeout; a box open at the time goes with it.
 // Handlers write only while no event loop runs, so whatever one was writing is whole either
-// way. Make it after the application object, and destroy it before.
+// way; `lastWords`, when given, runs before the process ends inside a handler (the record's
+// rows that wait for their reader). Make it after the application object, and destroy it
+// before.
 class QuitOnTerminationSignals {
  public:
-  QuitOnTerminationSignals();
+  explicit QuitOnTerminationSignals(std::function<void()> lastWords = {});
   ~QuitOnTerminationSignals();
   QuitOnTerminationSignals(const QuitOnTerminationSignals&) = delete;
   QuitOnTerminationSignals& operator=(const QuitOnTerminationSignals&) = delete;

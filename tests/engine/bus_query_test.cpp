@@ -223,6 +223,10 @@ TEST_F(BusQueryTest, ActivatedServerAnswersAQueryWithTheContractsSignatures) {
     macro.Cmd("rtar 2 1 66,dde: putv ov00");
     macro.Execute();
     EXPECT_EQ(macro.Result(), "reply to rtar 2 1 66,dde: putv ov00");
+    // The engine process that answered, by its connection's unique name.
+    const QString owner = QDBusConnection::sessionBus().interface()->serviceOwner(kName).value();
+    EXPECT_TRUE(owner.startsWith(QLatin1Char(':')));
+    EXPECT_EQ(macro.Answerer(), owner.toStdString());
   }
   EXPECT_TRUE(box_.texts.empty());
   EXPECT_EQ(ServerLog(), (QStringList{"CreateCommand(n)", "LoadCommand(is)", "RequestCommand(is)",

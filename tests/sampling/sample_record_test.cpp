@@ -12,6 +12,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -316,6 +317,88 @@ TEST_F(RecordFileTest, StreamsAreWrittenWithoutWaitingForTheirReader) {
     if (readEnd >= 0)
       ::close(readEnd);
   }
+}
+
+// At the end, rows that wait for the reader get their time to go; what cannot go is counted.
+TEST_F(RecordFileTest, AtTheEndWaitingRowsGoIfTheReaderTakesThemAndTheRestAreCounted) {
+  std::signal(SIGPIPE, SIG_IGN);
+  enum class End { kReaderTakesAll, kReaderTakesNothing, kReaderGone };
+  const struct {
+    const char* what;
+    End end;
+    std::chrono::milliseconds budget;
+  } rows[] = {
+      {"a reader that takes everything", End::kReaderTakesAll, std::chrono::minutes(1)},
+      {"a reader that takes nothing in the time given", End::kReaderTakesNothing,
+       std::chrono::milliseconds(0)},
+      {"a reader gone", End::kReaderGone, std::chrono::minutes(1)},
+  };
+  constexpr int kRows = 100;
+  const std::string line = std::string(200, 'x') + "\r\n";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string fifo = PathOf("fifo");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    ::fcntl(readEnd, F_SETPIPE_SZ, 4096);
+    auto opened = RecordFile::Open(fifo);
+    ASSERT_TRUE(opened) << opened.Message();
+    std::unique_ptr<RecordFile> file = std::move(*opened);
+    for (int i = 0; i < kRows; ++i)
+      ASSERT_EQ(file->Append(line), std::nullopt);
+    const std::size_t waiting = file->Backlog();
+    ASSERT_GT(waiting, 0u) << "the pipe is full, so rows wait";
+
+    std::string received;
+    std::thread reader;
+    if (row.end == End::kReaderTakesAll) {
+      ::fcntl(readEnd, F_SETFL, 0);  // this reader waits for what comes, until the end
+      reader = std::thread([&] {
+        char buffer[65536];
+        ssize_t got;
+        while ((got = ::read(readEnd, buffer, sizeof buffer)) > 0)
+          received.append(buffer, static_cast<std::size_t>(got));
+      });
+    } else if (row.end == End::kReaderGone) {
+      ::close(readEnd);
+    }
+    const std::size_t lost = file->Finish(row.budget);
+    file.reset();  // closes: the reader sees the end
+    switch (row.end) {
+      case End::kReaderTakesAll: {
+        reader.join();
+        ::close(readEnd);
+        EXPECT_EQ(lost, 0u);
+        std::string expected = RecordHeader();
+        for (int i = 0; i < kRows; ++i)
+          expected += line;
+        EXPECT_EQ(received, expected) << "every row whole and in order";
+        break;
+      }
+      case End::kReaderTakesNothing: {
+        EXPECT_EQ(lost, waiting);
+        char buffer[65536];
+        ssize_t got;
+        while ((got = ::read(readEnd, buffer, sizeof buffer)) > 0)
+          received.append(buffer, static_cast<std::size_t>(got));
+        ::close(readEnd);
+        const std::size_t whole = (received.size() - RecordHeader().size()) / line.size();
+        EXPECT_EQ(whole + lost, static_cast<std::size_t>(kRows))
+            << "a row cut off counts as not delivered";
+        break;
+      }
+      case End::kReaderGone:
+        EXPECT_EQ(lost, waiting);
+        break;
+    }
+  }
+}
+
+TEST(UndeliveredRows, SaysHowManyRowsDidNotGo) {
+  EXPECT_EQ(sampling::UndeliveredRows(1), "1 row was not delivered");
+  EXPECT_EQ(sampling::UndeliveredRows(71), "71 rows were not delivered");
 }
 
 }  // namespace

@@ -249,6 +249,43 @@ TEST_F(MainWindowTest, AnUnhandledErrorIsReportedOnceAndEndsTheProgram) {
   EXPECT_EQ(engine_.Count("RequestCommand", kTime), 1);
 }
 
+// With --keep-running an engine that fails is a note over the graph, not a box and the end; the
+// engine is tried again, and once it answers the note goes and sampling goes on.
+TEST_F(MainWindowTest, KeptRunningAFailingEngineIsANoteThatGoesWhenItAnswersAgain) {
+  form_->KeepRunning();
+  form_->Start->click();
+  Tick("5", "1|2|3");
+  Tick("6", "1|2|3");
+  ASSERT_EQ(form_->History().RingLast(0), 1);
+  EXPECT_FALSE(form_->EngineNote->isVisible());
+  engine_.FailCreation(true);
+  for (int tick = 0; tick < 50; ++tick)
+    ASSERT_TRUE(timer_->Tick());
+  Settle();
+  EXPECT_TRUE(box_.texts.empty());
+  EXPECT_TRUE(endings_.empty());
+  ASSERT_TRUE(form_->EngineNote->isVisible());
+  EXPECT_EQ(form_->EngineNote->textFormat(), Qt::PlainText);
+  EXPECT_TRUE(form_->EngineNote->text().contains(
+      QStringLiteral("Could not construct interface to Velmora. Cannot create object ZEB2.OLE")))
+      << form_->EngineNote->text().toStdString();
+
+  engine_.FailCreation(false);
+  engine_.SetReply(kTime, "1");  // a world that started again
+  engine_.SetReply(kPopulation, "1|7|8");
+  for (int tick = 0; tick < sampling::RetryWait::kMaxRetryTicks && form_->EngineNote->isVisible();
+       ++tick) {
+    ASSERT_TRUE(timer_->Tick());
+  }
+  Settle();
+  EXPECT_FALSE(form_->EngineNote->isVisible()) << "the engine was not tried again in 2 s";
+  EXPECT_EQ(form_->Poll().WorldTime(), 1);
+  EXPECT_EQ(form_->Poll().Restarts(), 1u);
+  EXPECT_EQ(form_->History().RingLast(0), 0) << "the graph began afresh with the new world";
+  EXPECT_EQ(GridRow(1), (Row{"0", "7", "8"}));
+  EXPECT_TRUE(box_.texts.empty());
+}
+
 // While a call waits, the event loop runs, and what comes meanwhile is held: input runs in the
 // order it came once the running handler has returned, then the tick that fell due, once
 // however many did. A Stop held meanwhile wins over the tick. A close is accepted at once, and
