@@ -80,9 +80,11 @@ class MacroScript {
   // kNone when the script was accepted.
   Refusal Verdict() const { return verdict_; }
   std::span<const Instruction> Code() const { return code_; }
+  const ScriptLimits& Limits() const { return limits_; }
 
-  // Runs against `store`; `chooser` picks the targets of rtar. A refused script, or a run that
-  // breaks a rule or a limit, gives the reason and an empty reply.
+  // Runs against `store` to the end; `chooser` picks the targets of rtar. A refused script, or
+  // a run that breaks a rule or a limit, gives the reason and an empty reply. ScriptRun runs
+  // it in slices instead.
   RunResult Run(const ObjectStore& store, Random& chooser) const;
 
   // What holding this script costs, in bytes, as the engine's script memory counts it: the
