@@ -25,8 +25,10 @@ constexpr short kMacroCommandKind = 1;
 // the scheduler with a hundred connections waiting; the monitor's time query, four calls each of
 // which may wait for one slice, stays within a few milliseconds beside any flood.
 constexpr std::uint64_t kSliceCommands = 10'000;
-// Runs under way at once: each holds a reply of up to ScriptLimits::maxReplyLength.
-constexpr int kMostRuns = 4;
+// Runs under way at once, each holding a reply of up to ScriptLimits::maxReplyLength: one of any
+// connection, and beside it a few of connections known to ask little.
+constexpr int kMostRuns = 1;
+constexpr int kMostLightRuns = 4;
 
 // rtar's choices follow the seed too, but from a stream of their own, so that queries do not
 // change the course of the world.
@@ -142,9 +144,11 @@ void EngineService::PostTurn() {
 }
 
 void EngineService::Turn() {
-  std::optional<Pending> next = waiting_.Pop([this](const Pending& pending) {
-    return pending.work || pending.running || underWay_ < kMostRuns;
-  });
+  std::optional<Pending> next =
+      waiting_.Pop([this](const Pending& pending, velmora::FairQueue<Pending>::Cost cost) {
+        return pending.work || pending.running || runs_ < kMostRuns ||
+               (cost < velmora::FairQueue<Pending>::kFirstCost && lightRuns_ < kMostLightRuns);
+      });
   if (!next)
     return;
   const std::string owner = OwnerOf(next->call);
@@ -258,7 +262,9 @@ std::optional<QDBusMessage> EngineService::BeginRequest(Pending& request) {
   }
   if (std::optional<std::string> fixed = FixedReply(*script))
     return RequestAnswer(call, handle, std::move(fixed));
-  request.running = std::make_unique<Running>(world_.Snapshot(), *script, handle, underWay_);
+  // Turn lets a run begin beside kMostRuns others only for a connection known to ask little.
+  int& count = runs_ < kMostRuns ? runs_ : lightRuns_;
+  request.running = std::make_unique<Running>(world_.Snapshot(), *script, handle, count);
   return std::nullopt;
 }
 

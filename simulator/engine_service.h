@@ -137,7 +137,8 @@ class EngineService : public QObject, protected QDBusContext {
   velmora::Random chooser_;  // rtar's choices, apart from the world's own draws
   velmora::FairQueue<Pending> waiting_;
   bool turnPosted_ = false;
-  int underWay_ = 0;  // runs begun and not ended
+  int runs_ = 0;       // runs begun and not ended, of any connection
+  int lightRuns_ = 0;  // and beside them, of connections known to ask little
 };
 
 }  // namespace velmora

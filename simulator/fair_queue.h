@@ -50,10 +50,10 @@ class FairQueue {
   // The oldest item of the owner whose turn it is, or nullopt when nothing waits. Charge its
   // cost with ChargePopped, or put it back with Resume, before the next Pop.
   std::optional<Item> Pop() {
-    return Pop([](const Item&) { return true; });
+    return Pop([](const Item&, Cost) { return true; });
   }
-  // The same among the owners whose oldest item `eligible` accepts; the others keep their
-  // places.
+  // The same among the owners whose oldest item `eligible(item, cost it is taken to have)`
+  // accepts; the others keep their places.
   template <typename Eligible>
   std::optional<Item> Pop(Eligible eligible) {
     // A scan: owners that wait at once are few, and a slice of work dwarfs it.
@@ -64,15 +64,20 @@ class FairQueue {
         const Cost start = std::max(account.tag, virtual_);
         account.head = Head{start, start + (account.resumed ? account.piece : account.last)};
       }
-      if (!eligible(std::as_const(account.items.front().item)))
+      if (!eligible(std::as_const(account.items.front().item),
+                    account.head->finish - account.head->start)) {
         continue;
+      }
       if (chosen == waiting_.end() || Before(account, **chosen))
         chosen = at;
     }
     if (chosen == waiting_.end())
       return std::nullopt;
     Account& account = **chosen;
-    virtual_ = std::max(virtual_, account.head->start);
+    // The virtual time is the start of the item being served: the slices of an item that goes
+    // on leave it where the item began.
+    if (!account.resumed)
+      virtual_ = std::max(virtual_, account.head->start);
     account.tag = account.head->start;  // ChargePopped or Resume adds the cost
     account.head.reset();
     account.resumed = false;
