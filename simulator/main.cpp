@@ -15,6 +15,7 @@
 #include "simulator/bus_watch.h"
 #include "simulator/debug_adaptor.h"
 #include "simulator/engine_service.h"
+#include "simulator/name_claim.h"
 #include "simulator/options.h"
 #include "simulator/world.h"
 #include "simulator/world_driver.h"
@@ -79,14 +80,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: cannot export /ZEB2/OLE\n", kProgramName);
     return 1;
   }
-  if (!bus.registerService(QStringLiteral("ZEB2.OLE"))) {
-    std::fprintf(stderr, "%s: cannot own ZEB2.OLE: %s\n", kProgramName,
-                 qPrintable(bus.lastError().message()));
-    return 1;
-  }
-
   velmora::WorldDriver driver(world, parsed.options.rate);
-  driver.Start();
+  velmora::NameClaim claim(bus, QStringLiteral("ZEB2.OLE"), parsed.options.nameWait);
+  // The world begins when the engine is there to be asked.
+  QObject::connect(&claim, &velmora::NameClaim::acquired, &driver, [&driver] { driver.Start(); });
+  QObject::connect(&claim, &velmora::NameClaim::failed, &app, [](const QString& why) {
+    std::fprintf(stderr, "%s: cannot own ZEB2.OLE: %s\n", kProgramName, qPrintable(why));
+    QCoreApplication::exit(1);
+  });
+  // From the event loop, so that a failure at once ends it.
+  QMetaObject::invokeMethod(&claim, &velmora::NameClaim::Start, Qt::QueuedConnection);
 
   struct sigaction action {};
   action.sa_handler = RequestStop;

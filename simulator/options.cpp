@@ -111,6 +111,17 @@ const std::vector<ValueOption>& ValueOptions() {
          o.bus = std::string(v);
          return true;
        }},
+      {"name-wait", "SECONDS",
+       "When another process owns ZEB2.OLE, wait up to SECONDS for it to let go, and take the "
+       "name over then; 0 gives up at once (default " +
+           Number(kDefaultNameWaitSeconds) + ", at most " + Number(kMaxNameWaitSeconds) + ").",
+       [](std::string_view v, Options& o) {
+         std::int64_t seconds = 0;
+         if (!ReadWhole<std::int64_t>(v, seconds, 0, kMaxNameWaitSeconds))
+           return false;
+         o.nameWait = std::chrono::seconds(seconds);
+         return true;
+       }},
       {"seed", "N", "Seed of the world and of rtar's choices (default 1; VELMORA_SIM_SEED).",
        [](std::string_view v, Options& o) {
          return ReadWhole<std::uint64_t>(v, o.world.seed, 0, UINT64_MAX);
