@@ -20,11 +20,6 @@ constexpr char kInjectedFault[] = "ZEB2.OLE.Error.InjectedFault";
 
 constexpr short kMacroCommandKind = 1;
 
-// Commands of a run per turn. The dearest commands take some 20 ns each on a current desktop,
-// so a slice takes a fraction of a millisecond, a few times what a turn costs the event loop and
-// the scheduler with a hundred connections waiting; the monitor's time query, four calls each of
-// which may wait for one slice, stays within a few milliseconds beside any flood.
-constexpr std::uint64_t kSliceCommands = 10'000;
 // Runs under way at once, each holding a reply of up to ScriptLimits::maxReplyLength: one of any
 // connection, and beside it a few of connections known to ask little.
 constexpr int kMostRuns = 1;

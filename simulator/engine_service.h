@@ -50,12 +50,13 @@ namespace velmora {
 // slice is charged to its connection at the time it took (answer included), and the next turn
 // goes to the waiting connection with the least work done, counting the cost of its last
 // request as the cost of its next, and that of the last slice as the cost of the next slice
-// (see FairQueue): a connection that asks little, as a monitor does, waits for at most the
-// slice already running at each of its calls, however many connections flood the engine. At
-// most kMostRuns runs are under way at once, which bounds the memory of their replies; a
-// request that would begin another waits, while those under way go on. The other calls of a
-// connection with nothing waiting cost little and are answered at once. The delay fault holds
-// back each answer on a timer of its own, without blocking the world or other calls.
+// (see FairQueue). One run is under way at a time, so one reply of up to maxReplyLength is
+// held, as when runs were whole; the requests of connections known to ask little (their last
+// request cost less than FairQueue::kFirstCost) may begin beside it, a few at most. So a
+// connection that asks little, as a monitor does, waits for at most the slice under way at each
+// of its calls, however many connections flood the engine. The other calls of a connection
+// with nothing waiting cost little and are answered at once. The delay fault holds back each
+// answer on a timer of its own, without blocking the world or other calls.
 class EngineService : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "ZEB2.OLE")

@@ -32,11 +32,11 @@ enum class Refusal {
 // A short description of a refusal, for diagnostics.
 const char* RefusalText(Refusal refusal);
 
-// The bounds that keep every run short and every reply small. The engine serves one run at a
-// time, so they also bound how long any caller waits behind another: with the defaults the
-// dearest runs (ovNN read into the reply, eight enums deep) and the largest replies take some
-// 20 to 30 ms over the bus on a current desktop. The monitor's population query fits for up to
-// about 120,000 individuals.
+// The bounds that keep every run short and every reply small: with the defaults the dearest
+// runs (a million commands and a reply of nearly 2 MiB) take some 20 to 30 ms over the bus on a
+// current desktop. The engine runs them in slices (ScriptRun), so other callers wait for a
+// slice, not for a run; one run under way holds at most one such reply. The monitor's
+// population query fits for up to about 120,000 individuals.
 struct ScriptLimits {
   std::size_t maxScriptLength = 64 * 1024;       // characters of script text
   int maxDepth = 8;                              // nesting of enum ... next

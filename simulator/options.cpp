@@ -13,6 +13,7 @@
 
 #include "simulator/handle_table.h"
 #include "simulator/macro_script.h"
+#include "simulator/script_run.h"
 
 namespace velmora {
 
@@ -239,7 +240,10 @@ QString Description() {
       "The simulated Velmora engine: owns ZEB2.OLE on the D-Bus session bus (or the bus of\n"
       "--bus), answers CreateCommand, LoadCommand, RequestCommand and DestroyCommand on\n"
       "/ZEB2/OLE, and runs a small world behind them. It exits when its bus goes away.\n"
-      "Connections are served fair by the time their calls take, one request at a time.\n"
+      "Connections are served fair by the time their calls take. A request runs in slices\n"
+      "of " +
+      Number(kSliceCommands) +
+      " commands, so that other calls wait for a slice, never for a whole request.\n"
       "Each holds at most " +
       Number(HandleTable::kMaxPerOwner) + " live handles, with scripts of at most " +
       Number(limits.maxScriptLength) +

@@ -12,6 +12,12 @@ namespace velmora {
 
 class Random;
 
+// How many commands of a request the engine runs per turn. The dearest commands take some 20 ns
+// each on a current desktop, so a slice takes a fraction of a millisecond: a few times what a
+// turn of the event loop and the scheduler cost with a hundred connections waiting, and short
+// enough that a call waiting for one is answered within a millisecond or so.
+inline constexpr std::uint64_t kSliceCommands = 10'000;
+
 // One run of a compiled script, done in slices: each Step runs at most a given number of
 // commands and stops where it stands, and the next Step goes on from there. However the run is
 // cut, it gives the result, refusal and reply of one uninterrupted MacroScript::Run, provided
