@@ -20,11 +20,6 @@ constexpr char kInjectedFault[] = "ZEB2.OLE.Error.InjectedFault";
 
 constexpr short kMacroCommandKind = 1;
 
-// Runs under way at once, each holding a reply of up to ScriptLimits::maxReplyLength: one of any
-// connection, and beside it a few of connections known to ask little.
-constexpr int kMostRuns = 1;
-constexpr int kMostLightRuns = 4;
-
 // rtar's choices follow the seed too, but from a stream of their own, so that queries do not
 // change the course of the world.
 constexpr std::uint64_t kChooserSalt = 0x5eed0f7a26e7c0deULL;
@@ -66,14 +61,9 @@ EngineService::EngineService(const QDBusConnection& bus, const velmora::World& w
       chooser_(options.world.seed ^ kChooserSalt) {}
 
 EngineService::Running::Running(std::shared_ptr<const velmora::ObjectStore> snapshot,
-                                const velmora::MacroScript& script, int handle, int& underWay)
-    : world(std::move(snapshot)), run(script, *world), handle(handle), underWay(underWay) {
-  ++underWay;
-}
-
-EngineService::Running::~Running() {
-  --underWay;
-}
+                                const velmora::MacroScript& script, int handle,
+                                velmora::RunAdmission::Ticket ticket)
+    : world(std::move(snapshot)), run(script, *world), handle(handle), ticket(std::move(ticket)) {}
 
 void EngineService::ForgetConnection(const QString& uniqueName) {
   // Its runs go before its handles, whose scripts they read.
@@ -81,7 +71,7 @@ void EngineService::ForgetConnection(const QString& uniqueName) {
   waiting_.DropOwner(owner);
   handles_.DropOwner(owner);
   if (!waiting_.Empty())
-    PostTurn();  // a request held back by kMostRuns may begin now
+    PostTurn();  // a request held back by admission_ may begin now
 }
 
 QDBusVariant EngineService::CreateCommand(short kind) {
@@ -141,8 +131,7 @@ void EngineService::PostTurn() {
 void EngineService::Turn() {
   std::optional<Pending> next =
       waiting_.Pop([this](const Pending& pending, velmora::FairQueue<Pending>::Cost cost) {
-        return pending.work || pending.running || runs_ < kMostRuns ||
-               (cost < velmora::FairQueue<Pending>::kFirstCost && lightRuns_ < kMostLightRuns);
+        return pending.work || pending.running || admission_.MayBegin(cost);
       });
   if (!next)
     return;
@@ -257,9 +246,8 @@ std::optional<QDBusMessage> EngineService::BeginRequest(Pending& request) {
   }
   if (std::optional<std::string> fixed = FixedReply(*script))
     return RequestAnswer(call, handle, std::move(fixed));
-  // Turn lets a run begin beside kMostRuns others only for a connection known to ask little.
-  int& count = runs_ < kMostRuns ? runs_ : lightRuns_;
-  request.running = std::make_unique<Running>(world_.Snapshot(), *script, handle, count);
+  request.running =
+      std::make_unique<Running>(world_.Snapshot(), *script, handle, admission_.Begin());
   return std::nullopt;
 }
 

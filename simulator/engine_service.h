@@ -15,6 +15,7 @@
 #include "simulator/handle_table.h"
 #include "simulator/options.h"
 #include "simulator/random.h"
+#include "simulator/run_admission.h"
 #include "simulator/script_run.h"
 #include "simulator/world.h"
 
@@ -50,9 +51,8 @@ namespace velmora {
 // slice is charged to its connection at the time it took (answer included), and the next turn
 // goes to the waiting connection with the least work done, counting the cost of its last
 // request as the cost of its next, and that of the last slice as the cost of the next slice
-// (see FairQueue). One run is under way at a time, so one reply of up to maxReplyLength is
-// held, as when runs were whole; the requests of connections known to ask little (their last
-// request cost less than FairQueue::kFirstCost) may begin beside it, a few at most. So a
+// (see FairQueue). One run is under way at a time, beside it at most a few of connections known
+// to ask little (see RunAdmission), which bounds the replies of up to maxReplyLength held. So a
 // connection that asks little, as a monitor does, waits for at most the slice under way at each
 // of its calls, however many connections flood the engine. The other calls of a connection
 // with nothing waiting cost little and are answered at once. The delay fault holds back each
@@ -83,15 +83,12 @@ class EngineService : public QObject, protected QDBusContext {
   // A request whose run has begun.
   struct Running {
     Running(std::shared_ptr<const velmora::ObjectStore> snapshot,
-            const velmora::MacroScript& script, int handle, int& underWay);
-    ~Running();
-    Running(const Running&) = delete;
-    Running& operator=(const Running&) = delete;
+            const velmora::MacroScript& script, int handle, velmora::RunAdmission::Ticket ticket);
 
     std::shared_ptr<const velmora::ObjectStore> world;  // as it was when the run began
     velmora::ScriptRun run;
     int handle;
-    int& underWay;  // the service's count of runs under way
+    velmora::RunAdmission::Ticket ticket;
   };
   struct Pending {
     QDBusMessage call;
@@ -138,8 +135,7 @@ class EngineService : public QObject, protected QDBusContext {
   velmora::Random chooser_;  // rtar's choices, apart from the world's own draws
   velmora::FairQueue<Pending> waiting_;
   bool turnPosted_ = false;
-  int runs_ = 0;       // runs begun and not ended, of any connection
-  int lightRuns_ = 0;  // and beside them, of connections known to ask little
+  velmora::RunAdmission admission_;
 };
 
 }  // namespace velmora
