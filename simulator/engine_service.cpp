@@ -171,10 +171,14 @@ bool EngineService::Slice(Pending& request) {
   Running& running = *request.running;
   if (!running.run.Step(kSliceCommands, chooser_))
     return false;
+  const int handle = running.handle;
   velmora::RunResult result = running.run.TakeResult();
-  Answer(RequestAnswer(request.call, running.handle,
-                       result.Ran() ? std::optional(std::move(result.reply)) : std::nullopt));
   request.running.reset();  // the run is no longer under way
+  // The reply's text goes before the answer is sent: a large reply is held once as it goes
+  // out, not twice.
+  const QDBusMessage answer = RequestAnswer(
+      request.call, handle, result.Ran() ? std::optional(std::move(result.reply)) : std::nullopt);
+  Answer(answer);
   return true;
 }
 
