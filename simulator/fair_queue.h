@@ -33,7 +33,10 @@ namespace velmora {
 // its owner's queue (Resume), and the cost of that slice stands in for the cost of the next
 // one. Between two slices, then, the owners served are those whose next item is expected to
 // cost less than a slice, or that have fallen a slice or more behind; the cost of the whole
-// item, all its slices, stands in for that of its owner's next item.
+// item, all its slices, stands in for that of its owner's next item. The virtual time stays
+// where the item began while its slices run, as it would while the item ran whole, so that
+// owners kept waiting behind it (see Pop's `eligible`) do not look as if they had fallen
+// behind it.
 template <typename Item>
 class FairQueue {
  public:
