@@ -1,5 +1,6 @@
 // velmora-sim: the simulated Velmora engine. Owns ZEB2.OLE on the session bus, or on the bus
 // of --bus, until that bus goes away or the process is told to stop (SIGTERM, SIGINT).
+#include <malloc.h>
 #include <signal.h>
 
 #include <QCoreApplication>
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Replies of up to 2 MiB and their messages are mapped and unmapped as they come and go, so
+  // that the resident set is what is held now, not what the heap once held.
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   QCoreApplication app(argc, argv);
   QDBusConnection bus = parsed.options.bus.empty() ? QDBusConnection::sessionBus()
                                                    : QDBusConnection::connectToBus(
