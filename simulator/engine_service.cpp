@@ -20,6 +20,9 @@ constexpr char kInjectedFault[] = "ZEB2.OLE.Error.InjectedFault";
 
 constexpr short kMacroCommandKind = 1;
 
+// Replies from this size on are built and sent on the sender's thread.
+constexpr std::size_t kLargeReply = 64 * 1024;
+
 // rtar's choices follow the seed too, but from a stream of their own, so that queries do not
 // change the course of the world.
 constexpr std::uint64_t kChooserSalt = 0x5eed0f7a26e7c0deULL;
@@ -58,7 +61,8 @@ EngineService::EngineService(const QDBusConnection& bus, const velmora::World& w
       bus_(bus),
       world_(world),
       faults_(options.faults),
-      chooser_(options.world.seed ^ kChooserSalt) {}
+      chooser_(options.world.seed ^ kChooserSalt),
+      sender_(bus) {}
 
 EngineService::Running::Running(std::shared_ptr<const velmora::ObjectStore> snapshot,
                                 const velmora::MacroScript& script, int handle,
@@ -156,7 +160,7 @@ velmora::FairQueue<EngineService::Pending>::Cost EngineService::Serve(const QDBu
                                                                       const Work& work) {
   // The answer's marshalling is part of the cost: for a large reply it is most of it.
   const auto start = std::chrono::steady_clock::now();
-  Answer(work(call));
+  Answer(call, work(call));
   return std::chrono::duration_cast<velmora::FairQueue<Pending>::Cost>(
       std::chrono::steady_clock::now() - start);
 }
@@ -164,7 +168,7 @@ velmora::FairQueue<EngineService::Pending>::Cost EngineService::Serve(const QDBu
 bool EngineService::Slice(Pending& request) {
   if (!request.running) {
     if (std::optional<QDBusMessage> answer = BeginRequest(request)) {
-      Answer(*answer);
+      Answer(request.call, *answer);
       return true;
     }
   }
@@ -173,12 +177,35 @@ bool EngineService::Slice(Pending& request) {
     return false;
   const int handle = running.handle;
   velmora::RunResult result = running.run.TakeResult();
+  std::optional<std::string> reply =
+      result.Ran() ? std::optional(std::move(result.reply)) : std::nullopt;
+  const std::string owner = OwnerOf(request.call);
+  if (faults_.delay.count() == 0 &&
+      (sending_.contains(owner) || (reply && reply->size() >= kLargeReply))) {
+    // Built and sent on the sender's thread; the run counts as under way until its answer has
+    // gone, so that no more large replies wait than runs may be under way. Later answers of
+    // the same connection follow it there, in order.
+    ++sending_[owner];
+    auto ticket = std::make_shared<velmora::RunAdmission::Ticket>(std::move(running.ticket));
+    request.running.reset();
+    sender_.Send(
+        [this, call = request.call, handle, reply = std::move(reply)]() mutable {
+          return RequestAnswer(call, handle, std::move(reply));
+        },
+        [this, owner, ticket]() mutable {
+          ticket.reset();
+          if (--sending_[owner] == 0)
+            sending_.erase(owner);
+          if (!waiting_.Empty())
+            PostTurn();
+        });
+    return true;
+  }
   request.running.reset();  // the run is no longer under way
   // The reply's text goes before the answer is sent: a large reply is held once as it goes
   // out, not twice.
-  const QDBusMessage answer = RequestAnswer(
-      request.call, handle, result.Ran() ? std::optional(std::move(result.reply)) : std::nullopt);
-  Answer(answer);
+  const QDBusMessage answer = RequestAnswer(request.call, handle, std::move(reply));
+  Answer(request.call, answer);
   return true;
 }
 
@@ -301,9 +328,20 @@ void EngineService::ExitIfAsked(velmora::Faults::Method method) const {
     std::_Exit(0);
 }
 
-void EngineService::Answer(const QDBusMessage& answer) {
+void EngineService::Answer(const QDBusMessage& call, const QDBusMessage& answer) {
   if (faults_.delay.count() == 0) {
-    bus_.send(answer);
+    const std::string owner = OwnerOf(call);
+    if (!sending_.contains(owner)) {
+      bus_.send(answer);
+      return;
+    }
+    // Behind an answer of the same connection still on the sender's thread.
+    ++sending_[owner];
+    sender_.Send([answer] { return answer; },
+                 [this, owner] {
+                   if (--sending_[owner] == 0)
+                     sending_.erase(owner);
+                 });
     return;
   }
   QTimer::singleShot(faults_.delay, this, [this, answer] { bus_.send(answer); });

@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
+#include "simulator/answer_sender.h"
 #include "simulator/fair_queue.h"
 #include "simulator/handle_table.h"
 #include "simulator/options.h"
@@ -125,8 +127,9 @@ class EngineService : public QObject, protected QDBusContext {
   std::optional<std::string> FixedReply(const velmora::MacroScript& script) const;
 
   void ExitIfAsked(velmora::Faults::Method method) const;
-  // Sends the answer, after the delay fault if any.
-  void Answer(const QDBusMessage& answer);
+  // Sends the answer to `call`, after the delay fault if any, and after the answers of the same
+  // connection still on the sender's thread.
+  void Answer(const QDBusMessage& call, const QDBusMessage& answer);
 
   QDBusConnection bus_;
   const velmora::World& world_;
@@ -136,6 +139,9 @@ class EngineService : public QObject, protected QDBusContext {
   velmora::FairQueue<Pending> waiting_;
   bool turnPosted_ = false;
   velmora::RunAdmission admission_;
+  velmora::AnswerSender sender_;
+  // Connections with answers on the sender's thread, and how many.
+  std::unordered_map<std::string, int> sending_;
 };
 
 }  // namespace velmora
