@@ -56,8 +56,10 @@ namespace velmora {
 // (see FairQueue). One run is under way at a time, beside it at most a few of connections known
 // to ask little (see RunAdmission), which bounds the replies of up to maxReplyLength held. So a
 // connection that asks little, as a monitor does, waits for at most the slice under way at each
-// of its calls, however many connections flood the engine. The other calls of a connection
-// with nothing waiting cost little and are answered at once. The delay fault holds back each
+// of its calls, however many connections flood the engine. Large replies are built and sent
+// on AnswerSender's thread, so that their marshalling does not hold the event loop either; a
+// connection's later answers follow its answer there. The other calls of a connection with
+// nothing waiting cost little and are answered at once. The delay fault holds back each
 // answer on a timer of its own, without blocking the world or other calls.
 class EngineService : public QObject, protected QDBusContext {
   Q_OBJECT
