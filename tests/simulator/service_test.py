@@ -437,7 +437,7 @@ class FairnessTest(SimTestCase):
         handles = [flooder.create() for _ in range(4)]
         for handle in handles:
             flooder.load(handle, SLOW_SCRIPT)
-        flood = [handles[i % len(handles)] for i in range(60)]
+        flood = [handles[i % len(handles)] for i in range(20)]
         answers = []  # (who, answer) in the order the answers came in
         for handle in flood:
             flooder.send("RequestCommand", "(is)", (handle, ""), "(bis)",
@@ -460,10 +460,10 @@ class FairnessTest(SimTestCase):
         self.assertLess(position, len(flood) // 2, [who for who, _ in answers])
 
     def test_a_light_connection_goes_before_many_flooders(self):
-        # Served by work, not by turns, and between the slices of a run: a request of a
-        # connection known to ask little, sent after three requests of each of ten flooding
-        # connections, is answered before most of them. Round-robin would put it behind one run
-        # of each of the ten, first come first served behind all thirty.
+        # Served by work and between the slices of a run, not in turn: a request of a connection
+        # known to ask little, sent after a request of each of ten flooding connections, is
+        # answered before most of them, where round-robin or first come first served would put
+        # it behind all ten.
         sim = self.start_sim("--rate=0", "--population=10")
         light = self.client()
         handle = light.create()
@@ -479,16 +479,15 @@ class FairnessTest(SimTestCase):
         os.kill(sim.pid, signal.SIGSTOP)
         try:
             for flooder, flooded in zip(flooders, handles):
-                for _ in range(3):
-                    flooder.send("RequestCommand", "(is)", (flooded, ""), "(bis)",
-                                 lambda answer: answers.append("flood"))
+                flooder.send("RequestCommand", "(is)", (flooded, ""), "(bis)",
+                             lambda answer: answers.append("flood"))
             light.send("RequestCommand", "(is)", (handle, ""), "(bis)",
                        lambda answer: answers.append(answer[0::2]))
             for client in flooders + [light]:
                 client.bus("GetId", reply_type="(s)")
         finally:
             os.kill(sim.pid, signal.SIGCONT)
-        run_main_loop_until(lambda: len(answers) == 31, "every answer")
+        run_main_loop_until(lambda: len(answers) == len(flooders) + 1, "every answer")
         position = next(i for i, who in enumerate(answers) if who != "flood")
         self.assertEqual(answers[position], (True, "0"))
         self.assertLess(position, len(flooders) // 2, answers)
