@@ -20,10 +20,11 @@ AnswerSender::~AnswerSender() {
 void AnswerSender::Send(std::function<QDBusMessage()> build, std::function<void()> sent) {
   QMetaObject::invokeMethod(
       worker_,
-      [this, build = std::move(build), sent = std::move(sent)] {
+      [this, build = std::move(build), sent = std::move(sent)]() mutable {
         bus_.send(build());
-        // Back in this object's thread; dropped if it is gone.
-        QMetaObject::invokeMethod(this, sent, Qt::QueuedConnection);
+        // Back in this object's thread, dropped if it is gone; moved, so that what `sent`
+        // holds goes in that thread too.
+        QMetaObject::invokeMethod(this, std::move(sent), Qt::QueuedConnection);
       },
       Qt::QueuedConnection);
 }

@@ -16,8 +16,8 @@ class AnswerSender : public QObject {
   explicit AnswerSender(const QDBusConnection& bus, QObject* parent = nullptr);
   ~AnswerSender() override;
 
-  // Builds the answer with `build` and sends it, on the sender's thread; then runs `sent` in the
-  // thread of this object.
+  // Builds the answer with `build` and sends it, on the sender's thread; then runs `sent`, and
+  // destroys it, in the thread of this object.
   void Send(std::function<QDBusMessage()> build, std::function<void()> sent);
 
  private:

@@ -492,6 +492,29 @@ class FairnessTest(SimTestCase):
         self.assertEqual(answers[position], (True, "0"))
         self.assertLess(position, len(flooders) // 2, answers)
 
+    def test_large_answers_come_each_connection_in_order(self):
+        # Large replies go out from a thread of their own: every one comes, and a connection's
+        # later answers, small or large, come after them in the order of its calls.
+        self.start_sim("--rate=0", "--population=10")
+        large = "enum 2 20 24," * 4 + "dde: putv 9223372036854775807" + ",next" * 4
+        clients = [self.client() for _ in range(3)]
+        handles = []
+        for client in clients:
+            handles.append(client.create())
+            client.load(handles[-1], large)
+        answers = {id(client): [] for client in clients}
+        for client, handle in zip(clients, handles):
+            mine = answers[id(client)]
+            for _ in range(4):
+                client.send("RequestCommand", "(is)", (handle, ""), "(bis)",
+                            lambda answer, mine=mine: mine.append(
+                                (answer[0], answer[1], len(answer[2]))))
+            client.send("DestroyCommand", "(i)", (handle,), "(b)", mine.append)
+        run_main_loop_until(lambda: all(len(mine) == 5 for mine in answers.values()),
+                            "every answer")
+        for client, handle in zip(clients, handles):
+            self.assertEqual(answers[id(client)], [(True, handle, 10 ** 4 * 20 - 1)] * 4 + [(True,)])
+
     def test_calls_of_one_connection_keep_their_order(self):
         # A load waits behind a slow request of its own connection, and the request after it
         # runs the new script.
