@@ -20,12 +20,8 @@ constexpr char kInjectedFault[] = "ZEB2.OLE.Error.InjectedFault";
 
 constexpr short kMacroCommandKind = 1;
 
-// How long the next turn waits for the next call of a connection that has just been answered
-// and has nothing more waiting: a client sends it a fraction of a millisecond after the answer,
-// or a few on a busy machine. The wait ends as soon as that call comes.
-constexpr std::chrono::milliseconds kAnticipation{5};
-// How many calls of one connection a turn waits for in a row: the four of the monitor's query.
-constexpr int kMostAnticipated = 4;
+// Replies from this size on are built and sent on the sender's thread.
+constexpr std::size_t kLargeReply = 64 * 1024;
 
 // rtar's choices follow the seed too, but from a stream of their own, so that queries do not
 // change the course of the world.
@@ -65,33 +61,33 @@ EngineService::EngineService(const QDBusConnection& bus, const velmora::World& w
       bus_(bus),
       world_(world),
       faults_(options.faults),
-      chooser_(options.world.seed ^ kChooserSalt) {
-  anticipation_.setSingleShot(true);
-  anticipation_.setTimerType(Qt::PreciseTimer);
-  anticipation_.setInterval(kAnticipation);
-  connect(&anticipation_, &QTimer::timeout, this, &EngineService::Turn);
-}
+      chooser_(options.world.seed ^ kChooserSalt),
+      sender_(bus) {}
+
+EngineService::Running::Running(std::shared_ptr<const velmora::ObjectStore> snapshot,
+                                const velmora::MacroScript& script, int handle,
+                                velmora::RunAdmission::Ticket ticket)
+    : world(std::move(snapshot)), run(script, *world), handle(handle), ticket(std::move(ticket)) {}
 
 void EngineService::ForgetConnection(const QString& uniqueName) {
+  // Its runs go before its handles, whose scripts they read.
   const std::string owner = uniqueName.toStdString();
   waiting_.DropOwner(owner);
   handles_.DropOwner(owner);
-  if (owner == anticipated_) {
-    anticipation_.stop();
-    anticipated_.clear();
-    if (!waiting_.Empty())
-      PostTurn();
-  }
+  if (!waiting_.Empty())
+    PostTurn();  // a request held back by admission_ may begin now
 }
 
 QDBusVariant EngineService::CreateCommand(short kind) {
-  Accept(Call::kQuick, [this, kind](const QDBusMessage& call) { return Create(call, kind); });
+  Accept({message(), [this, kind](const QDBusMessage& call) { return Create(call, kind); }, 0,
+          nullptr});
   return {};
 }
 
 void EngineService::LoadCommand(int handle, const QString& script) {
-  Accept(Call::kQuick,
-         [this, handle, script](const QDBusMessage& call) { return Load(call, handle, script); });
+  Accept({message(),
+          [this, handle, script](const QDBusMessage& call) { return Load(call, handle, script); },
+          0, nullptr});
 }
 
 bool EngineService::RequestCommand(int handle, const QString& reply, int& handleOut,
@@ -100,50 +96,25 @@ bool EngineService::RequestCommand(int handle, const QString& reply, int& handle
   Q_UNUSED(reply);
   Q_UNUSED(replyOut);
   handleOut = handle;
-  Accept(Call::kRunsScript,
-         [this, handle](const QDBusMessage& call) { return Request(call, handle); });
+  Accept({message(), {}, handle, nullptr});
   return false;
 }
 
 bool EngineService::DestroyCommand(int handle) {
-  Accept(Call::kEndsQuery,
-         [this, handle](const QDBusMessage& call) { return Destroy(call, handle); });
+  Accept({message(), [this, handle](const QDBusMessage& call) { return Destroy(call, handle); }, 0,
+          nullptr});
   return false;
 }
 
-void EngineService::Accept(Call kind, Work work) {
+void EngineService::Accept(Pending pending) {
   setDelayedReply(true);
-  const QDBusMessage& call = message();
-  const std::string owner = OwnerOf(call);
-  if (kind != Call::kRunsScript && waiting_.CountOf(owner) == 0) {
-    waiting_.Charge(owner, Serve(call, work));
-    if (kind == Call::kEndsQuery) {
-      // Its next query is a while off: the turn waits no longer.
-      if (owner == anticipated_ && anticipation_.isActive()) {
-        anticipation_.stop();
-        PostTurn();
-      }
-    } else {
-      Anticipate(owner);
-    }
+  const std::string owner = OwnerOf(pending.call);
+  if (pending.work && waiting_.CountOf(owner) == 0) {
+    waiting_.Charge(owner, Serve(pending.call, pending.work));
     return;
   }
-  waiting_.Push(owner, Pending{call, std::move(work)});
-  if (owner == anticipated_)
-    anticipation_.stop();  // the call it waited for has come
+  waiting_.Push(owner, std::move(pending));
   PostTurn();
-}
-
-void EngineService::Anticipate(const std::string& owner) {
-  // For one connection between two turns, and for a few of its calls at most, so that no run
-  // of quick calls holds the turns back.
-  if (waiting_.Empty() ||
-      (anticipations_ > 0 && (owner != anticipated_ || anticipations_ >= kMostAnticipated))) {
-    return;
-  }
-  anticipated_ = owner;
-  ++anticipations_;
-  anticipation_.start();
 }
 
 void EngineService::PostTurn() {
@@ -156,24 +127,32 @@ void EngineService::PostTurn() {
       this,
       [this] {
         turnPosted_ = false;
-        if (!anticipation_.isActive())  // else the turn comes when the wait ends
-          Turn();
+        Turn();
       },
       Qt::QueuedConnection);
 }
 
 void EngineService::Turn() {
-  anticipation_.stop();
-  anticipated_.clear();
-  anticipations_ = 0;
-  std::optional<Pending> next = waiting_.Pop();
+  std::optional<Pending> next =
+      waiting_.Pop([this](const Pending& pending, velmora::FairQueue<Pending>::Cost cost) {
+        return pending.work || pending.running || admission_.MayBegin(cost);
+      });
   if (!next)
     return;
   const std::string owner = OwnerOf(next->call);
-  waiting_.ChargePopped(owner, Serve(next->call, next->work));
-  if (waiting_.CountOf(owner) == 0)
-    Anticipate(owner);
-  if (!waiting_.Empty() && !anticipation_.isActive())
+  if (next->work) {
+    waiting_.ChargePopped(owner, Serve(next->call, next->work));
+  } else {
+    const auto start = std::chrono::steady_clock::now();
+    const bool answered = Slice(*next);
+    const auto cost = std::chrono::duration_cast<velmora::FairQueue<Pending>::Cost>(
+        std::chrono::steady_clock::now() - start);
+    if (answered)
+      waiting_.ChargePopped(owner, cost);
+    else
+      waiting_.Resume(owner, std::move(*next), cost);
+  }
+  if (!waiting_.Empty())
     PostTurn();
 }
 
@@ -181,9 +160,53 @@ velmora::FairQueue<EngineService::Pending>::Cost EngineService::Serve(const QDBu
                                                                       const Work& work) {
   // The answer's marshalling is part of the cost: for a large reply it is most of it.
   const auto start = std::chrono::steady_clock::now();
-  Answer(work(call));
+  Answer(call, work(call));
   return std::chrono::duration_cast<velmora::FairQueue<Pending>::Cost>(
       std::chrono::steady_clock::now() - start);
+}
+
+bool EngineService::Slice(Pending& request) {
+  if (!request.running) {
+    if (std::optional<QDBusMessage> answer = BeginRequest(request)) {
+      Answer(request.call, *answer);
+      return true;
+    }
+  }
+  Running& running = *request.running;
+  if (!running.run.Step(kSliceCommands, chooser_))
+    return false;
+  const int handle = running.handle;
+  velmora::RunResult result = running.run.TakeResult();
+  std::optional<std::string> reply =
+      result.Ran() ? std::optional(std::move(result.reply)) : std::nullopt;
+  const std::string owner = OwnerOf(request.call);
+  if (faults_.delay.count() == 0 &&
+      (sending_.contains(owner) || (reply && reply->size() >= kLargeReply))) {
+    // Built and sent on the sender's thread; the run counts as under way until its answer has
+    // gone, so that no more large replies wait than runs may be under way. Later answers of
+    // the same connection follow it there, in order.
+    ++sending_[owner];
+    auto ticket = std::make_shared<velmora::RunAdmission::Ticket>(std::move(running.ticket));
+    request.running.reset();
+    sender_.Send(
+        [this, call = request.call, handle, reply = std::move(reply)]() mutable {
+          return RequestAnswer(call, handle, std::move(reply));
+        },
+        [this, owner, ticket]() mutable {
+          ticket.reset();
+          if (--sending_[owner] == 0)
+            sending_.erase(owner);
+          if (!waiting_.Empty())
+            PostTurn();
+        });
+    return true;
+  }
+  request.running.reset();  // the run is no longer under way
+  // The reply's text goes before the answer is sent: a large reply is held once as it goes
+  // out, not twice.
+  const QDBusMessage answer = RequestAnswer(request.call, handle, std::move(reply));
+  Answer(request.call, answer);
+  return true;
 }
 
 QDBusMessage EngineService::Create(const QDBusMessage& call, short kind) {
@@ -239,18 +262,32 @@ QDBusMessage EngineService::ScriptMemoryFull(const QDBusMessage& call, std::size
                    .arg(handles_.MaxSharedMemory()));
 }
 
-QDBusMessage EngineService::Request(const QDBusMessage& call, int handle) {
+std::optional<QDBusMessage> EngineService::BeginRequest(Pending& request) {
   ExitIfAsked(velmora::Faults::Method::kRequest);
+  const QDBusMessage& call = request.call;
+  const int handle = request.handle;
   if (std::optional<QDBusMessage> denied = Denied(call, handle))
     return *denied;
   if (faults_.request == velmora::Faults::Request::kError)
     return Error(call, kInjectedFault, QStringLiteral("RequestCommand failed (injected fault)"));
   const std::optional<velmora::MacroScript>& script = *handles_.Find(OwnerOf(call), handle);
-  bool ran = false;
-  std::string text;
-  if (faults_.request != velmora::Faults::Request::kFalse && script)
-    text = RequestReply(*script, ran);
-  return call.createReply({ran, handle, ran ? QString::fromStdString(text) : QString()});
+  if (faults_.request == velmora::Faults::Request::kFalse || !script ||
+      script->Verdict() != velmora::Refusal::kNone) {
+    return RequestAnswer(call, handle, std::nullopt);
+  }
+  if (std::optional<std::string> fixed = FixedReply(*script))
+    return RequestAnswer(call, handle, std::move(fixed));
+  request.running =
+      std::make_unique<Running>(world_.Snapshot(), *script, handle, admission_.Begin());
+  return std::nullopt;
+}
+
+QDBusMessage EngineService::RequestAnswer(const QDBusMessage& call, int handle,
+                                          std::optional<std::string> reply) {
+  if (!reply)
+    return call.createReply({false, handle, QString()});
+  PadReply(*reply, faults_.oversizedReply);
+  return call.createReply({true, handle, QString::fromStdString(*reply)});
 }
 
 QDBusMessage EngineService::Destroy(const QDBusMessage& call, int handle) {
@@ -274,24 +311,16 @@ std::optional<QDBusMessage> EngineService::Denied(const QDBusMessage& call, int 
   return std::nullopt;
 }
 
-std::string EngineService::RequestReply(const velmora::MacroScript& script, bool& ran) {
-  std::string text;
-  ran = script.Verdict() == velmora::Refusal::kNone;
-  if (ran && faults_.timeReply &&
+std::optional<std::string> EngineService::FixedReply(const velmora::MacroScript& script) const {
+  if (faults_.timeReply &&
       StartsWith(script, velmora::Instruction::Op::kTarget, velmora::World::kClock)) {
-    text = *faults_.timeReply;
-  } else if (ran && faults_.populationReply &&
-             StartsWith(script, velmora::Instruction::Op::kEnumerate,
-                        velmora::World::kIndividual)) {
-    text = *faults_.populationReply;
-  } else {
-    velmora::RunResult result = script.Run(world_.Store(), chooser_);
-    ran = result.Ran();
-    text = std::move(result.reply);
+    return faults_.timeReply;
   }
-  if (ran)
-    PadReply(text, faults_.oversizedReply);
-  return text;
+  if (faults_.populationReply &&
+      StartsWith(script, velmora::Instruction::Op::kEnumerate, velmora::World::kIndividual)) {
+    return faults_.populationReply;
+  }
+  return std::nullopt;
 }
 
 void EngineService::ExitIfAsked(velmora::Faults::Method method) const {
@@ -299,9 +328,20 @@ void EngineService::ExitIfAsked(velmora::Faults::Method method) const {
     std::_Exit(0);
 }
 
-void EngineService::Answer(const QDBusMessage& answer) {
+void EngineService::Answer(const QDBusMessage& call, const QDBusMessage& answer) {
   if (faults_.delay.count() == 0) {
-    bus_.send(answer);
+    const std::string owner = OwnerOf(call);
+    if (!sending_.contains(owner)) {
+      bus_.send(answer);
+      return;
+    }
+    // Behind an answer of the same connection still on the sender's thread.
+    ++sending_[owner];
+    sender_.Send([answer] { return answer; },
+                 [this, owner] {
+                   if (--sending_[owner] == 0)
+                     sending_.erase(owner);
+                 });
     return;
   }
   QTimer::singleShot(faults_.delay, this, [this, answer] { bus_.send(answer); });

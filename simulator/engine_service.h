@@ -6,15 +6,19 @@
 #include <QDBusVariant>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
+#include "simulator/answer_sender.h"
 #include "simulator/fair_queue.h"
 #include "simulator/handle_table.h"
 #include "simulator/options.h"
 #include "simulator/random.h"
+#include "simulator/run_admission.h"
+#include "simulator/script_run.h"
 #include "simulator/world.h"
 
 namespace velmora {
@@ -39,23 +43,24 @@ namespace velmora {
 // maxScriptLength or running more than maxWork commands), or was never loaded, makes
 // RequestCommand answer false with an empty reply.
 //
-// Connections are served fair by work. Each call is answered as a delayed reply, and the calls
-// of one connection run and are answered in the order they were made. A RequestCommand, and
-// any call of a connection whose earlier calls still wait, joins that connection's queue in a
-// FairQueue; the queue hands out one call per turn of the event loop, so that calls arriving
-// from other connections get in between. Every call is charged to its connection at the time
-// it took to serve (answer included), and the next call is that of the waiting connection with
-// the least work done, counting the cost of its last request as the cost of the next (see
-// FairQueue): a connection that asks little, as a monitor does, waits for at most the one call
-// already running, however many connections flood the engine, and one call runs at most
-// ScriptLimits::maxWork commands. The other calls of a connection with nothing waiting cost
-// little and are answered at once. After answering a connection that has nothing more
-// waiting, the next turn waits a moment (at most 5 ms) for that connection's next call, which
-// is likely on its way, and again after each of its next calls answered at once, up to four
-// waits for one connection between two turns, but not after a DestroyCommand, which ends a
-// query: the monitor's query is four calls, each sent when the one before is answered, and so
-// gets through behind one run of another connection rather than four. The delay fault holds back
-// each answer on a timer of its own, without blocking the world or other calls.
+// Connections are served fair by work, and a request runs in slices. Each call is answered as
+// a delayed reply, and the calls of one connection run and are answered in the order they were
+// made. A RequestCommand, and any call of a connection whose earlier calls still wait, joins
+// that connection's queue in a FairQueue; the queue hands out one call, or one slice of a
+// request's run (kSliceCommands commands), per turn of the event loop, so that calls arriving
+// from other connections get in between. A run that has not ended goes back to the head of its
+// connection's queue; it reads the world as it was when the run began. Every call and every
+// slice is charged to its connection at the time it took (answer included), and the next turn
+// goes to the waiting connection with the least work done, counting the cost of its last
+// request as the cost of its next, and that of the last slice as the cost of the next slice
+// (see FairQueue). One run is under way at a time, beside it at most a few of connections known
+// to ask little (see RunAdmission), which bounds the replies of up to maxReplyLength held. So a
+// connection that asks little, as a monitor does, waits for at most the slice under way at each
+// of its calls, however many connections flood the engine. Large replies are built and sent
+// on AnswerSender's thread, so that their marshalling does not hold the event loop either; a
+// connection's later answers follow its answer there. The other calls of a connection with
+// nothing waiting cost little and are answered at once. The delay fault holds back each
+// answer on a timer of its own, without blocking the world or other calls.
 class EngineService : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "ZEB2.OLE")
@@ -77,40 +82,56 @@ class EngineService : public QObject, protected QDBusContext {
   bool DestroyCommand(int handle);
 
  private:
-  // Serves a call: returns its reply or its error.
+  // Serves a call that runs no script: returns its reply or its error.
   using Work = std::function<QDBusMessage(const QDBusMessage& call)>;
+  // A request whose run has begun.
+  struct Running {
+    Running(std::shared_ptr<const velmora::ObjectStore> snapshot,
+            const velmora::MacroScript& script, int handle, velmora::RunAdmission::Ticket ticket);
+
+    std::shared_ptr<const velmora::ObjectStore> world;  // as it was when the run began
+    velmora::ScriptRun run;
+    int handle;
+    velmora::RunAdmission::Ticket ticket;
+  };
   struct Pending {
     QDBusMessage call;
-    Work work;
+    Work work;                         // a call that runs no script
+    int handle = 0;                    // of a RequestCommand (no work)
+    std::unique_ptr<Running> running;  // once the request's run has begun
   };
 
-  enum class Call {
-    kQuick,       // CreateCommand, LoadCommand
-    kRunsScript,  // RequestCommand
-    kEndsQuery,   // DestroyCommand: the last call of a query
-  };
   // Takes the call being delivered: serves it now, or queues it (see the class comment).
-  void Accept(Call kind, Work work);
-  // Serves the call whose turn it is, and asks for another turn while calls wait.
+  void Accept(Pending pending);
+  // Serves the call, or the slice, whose turn it is, and asks for another turn while calls
+  // wait.
   void Turn();
-  // Runs the call's work and sends the answer; returns how long that took.
+  // Serves a call that runs no script and sends the answer; returns how long that took.
   velmora::FairQueue<Pending>::Cost Serve(const QDBusMessage& call, const Work& work);
+  // Begins or goes on with the request's run for one slice, and answers it once it has ended.
+  // True when it has been answered.
+  bool Slice(Pending& request);
   void PostTurn();
-  // Holds the next turn back for a moment, for the next call of `owner`, just answered.
-  void Anticipate(const std::string& owner);
 
   QDBusMessage Create(const QDBusMessage& call, short kind);
   QDBusMessage Load(const QDBusMessage& call, int handle, const QString& text);
   QDBusMessage ScriptMemoryFull(const QDBusMessage& call, std::size_t cost) const;
-  QDBusMessage Request(const QDBusMessage& call, int handle);
+  // The answer of a request that needs no run (an error, a fault, a script that cannot run),
+  // or nullopt after setting up its run.
+  std::optional<QDBusMessage> BeginRequest(Pending& request);
+  // RequestCommand's answer: true with `reply`, or false with an empty reply when there is none.
+  QDBusMessage RequestAnswer(const QDBusMessage& call, int handle,
+                             std::optional<std::string> reply);
   QDBusMessage Destroy(const QDBusMessage& call, int handle);
   // The access error of `handle` for the caller, if it may not use it.
   std::optional<QDBusMessage> Denied(const QDBusMessage& call, int handle) const;
-  std::string RequestReply(const velmora::MacroScript& script, bool& ran);
+  // The fault's fixed reply for `script`, if one applies.
+  std::optional<std::string> FixedReply(const velmora::MacroScript& script) const;
 
   void ExitIfAsked(velmora::Faults::Method method) const;
-  // Sends the answer, after the delay fault if any.
-  void Answer(const QDBusMessage& answer);
+  // Sends the answer to `call`, after the delay fault if any, and after the answers of the same
+  // connection still on the sender's thread.
+  void Answer(const QDBusMessage& call, const QDBusMessage& answer);
 
   QDBusConnection bus_;
   const velmora::World& world_;
@@ -119,9 +140,10 @@ class EngineService : public QObject, protected QDBusContext {
   velmora::Random chooser_;  // rtar's choices, apart from the world's own draws
   velmora::FairQueue<Pending> waiting_;
   bool turnPosted_ = false;
-  QTimer anticipation_;  // runs while the next turn waits for anticipated_
-  std::string anticipated_;
-  int anticipations_ = 0;  // waits for anticipated_ since the last turn
+  velmora::RunAdmission admission_;
+  velmora::AnswerSender sender_;
+  // Connections with answers on the sender's thread, and how many.
+  std::unordered_map<std::string, int> sending_;
 };
 
 }  // namespace velmora

@@ -28,6 +28,15 @@ namespace velmora {
 // back a monitor that has been there a while. The next item is the
 // head with the earliest finish (equal ones: the item that waited longest); since finishes are
 // fixed while owners wait, every waiting owner gets its turn.
+//
+// Long work goes in slices: an item that has done a slice of its work goes back to the head of
+// its owner's queue (Resume), and the cost of that slice stands in for the cost of the next
+// one. Between two slices, then, the owners served are those whose next item is expected to
+// cost less than a slice, or that have fallen a slice or more behind; the cost of the whole
+// item, all its slices, stands in for that of its owner's next item. The virtual time stays
+// where the item began while its slices run, as it would while the item ran whole, so that
+// owners kept waiting behind it (see Pop's `eligible`) do not look as if they had fallen
+// behind it.
 template <typename Item>
 class FairQueue {
  public:
@@ -42,27 +51,40 @@ class FairQueue {
   }
 
   // The oldest item of the owner whose turn it is, or nullopt when nothing waits. Charge its
-  // cost with ChargePopped before the next Pop.
+  // cost with ChargePopped, or put it back with Resume, before the next Pop.
   std::optional<Item> Pop() {
-    // A scan: owners that wait at once are few, and an item's work dwarfs it.
-    for (Account* account : waiting_) {
-      if (!account->head) {
-        const Cost start = std::max(account->tag, virtual_);
-        account->head = Head{start, start + account->last};
+    return Pop([](const Item&, Cost) { return true; });
+  }
+  // The same among the owners whose oldest item `eligible(item, cost it is taken to have)`
+  // accepts; the others keep their places.
+  template <typename Eligible>
+  std::optional<Item> Pop(Eligible eligible) {
+    // A scan: owners that wait at once are few, and a slice of work dwarfs it.
+    auto chosen = waiting_.end();
+    for (auto at = waiting_.begin(); at != waiting_.end(); ++at) {
+      Account& account = **at;
+      if (!account.head) {
+        const Cost start = std::max(account.tag, virtual_);
+        account.head = Head{start, start + (account.resumed ? account.piece : account.last)};
       }
+      if (!eligible(std::as_const(account.items.front().item),
+                    account.head->finish - account.head->start)) {
+        continue;
+      }
+      if (chosen == waiting_.end() || Before(account, **chosen))
+        chosen = at;
     }
-    const auto chosen =
-        std::min_element(waiting_.begin(), waiting_.end(), [](const Account* a, const Account* b) {
-          return a->head->finish != b->head->finish
-                     ? a->head->finish < b->head->finish
-                     : a->items.front().order < b->items.front().order;
-        });
     if (chosen == waiting_.end())
       return std::nullopt;
     Account& account = **chosen;
-    virtual_ = std::max(virtual_, account.head->start);
-    account.tag = account.head->start;  // ChargePopped adds the cost
+    // The virtual time is the start of the item being served: the slices of an item that goes
+    // on leave it where the item began.
+    if (!account.resumed)
+      virtual_ = std::max(virtual_, account.head->start);
+    account.tag = account.head->start;  // ChargePopped or Resume adds the cost
     account.head.reset();
+    account.resumed = false;
+    account.poppedOrder = account.items.front().order;
     Item item = std::move(account.items.front().item);
     account.items.pop_front();
     if (account.items.empty())
@@ -70,11 +92,25 @@ class FairQueue {
     return item;
   }
 
-  // What the item popped last for `owner` cost.
+  // The item popped last for `owner` has ended; its last part cost `cost`.
   void ChargePopped(const std::string& owner, Cost cost) {
     Account& account = accounts_[owner];
     account.tag += cost;  // from the item's start
-    account.last = cost;
+    account.last = account.running + cost;
+    account.running = Cost{0};
+  }
+
+  // The item popped last for `owner` has done a slice of its work, at `cost`, and goes back to
+  // the head of its owner's queue to go on later.
+  void Resume(const std::string& owner, Item item, Cost cost) {
+    Account& account = accounts_[owner];
+    account.tag += cost;
+    account.running += cost;
+    account.piece = cost;
+    account.resumed = true;
+    if (account.items.empty())
+      waiting_.push_back(&account);
+    account.items.push_front({std::move(item), account.poppedOrder});
   }
 
   // Work done for `owner` outside the queue, such as a call answered at once.
@@ -110,9 +146,18 @@ class FairQueue {
   struct Account {
     std::deque<Waiting> items;
     Cost tag{0};
-    Cost last = kFirstCost;
+    Cost last = kFirstCost;  // of its last item, all slices
+    Cost running{0};         // of the slices of the item that goes on, so far
+    Cost piece{0};           // of that item's last slice
+    bool resumed = false;    // items.front() is an item that goes on
+    std::uint64_t poppedOrder = 0;
     std::optional<Head> head;  // of items.front(), fixed at the first Pop that sees it
   };
+
+  static bool Before(const Account& a, const Account& b) {
+    return a.head->finish != b.head->finish ? a.head->finish < b.head->finish
+                                            : a.items.front().order < b.items.front().order;
+  }
 
   // Every owner that has called since its connection came; the nodes stay where they are.
   std::unordered_map<std::string, Account> accounts_;

@@ -5,7 +5,7 @@
 #include <limits>
 #include <optional>
 
-#include "simulator/random.h"
+#include "simulator/script_run.h"
 
 namespace velmora {
 
@@ -200,84 +200,9 @@ std::size_t MacroScript::MostMemoryCost(std::string_view text, const ScriptLimit
 }
 
 RunResult MacroScript::Run(const ObjectStore& store, Random& chooser) const {
-  RunResult result;
-  const auto refuse = [&result](Refusal why) {
-    result.reply.clear();
-    result.reply.shrink_to_fit();
-    result.refusal = why;
-    return result;
-  };
-  if (verdict_ != Refusal::kNone)
-    return refuse(verdict_);
-
-  // One frame per open enum: the objects it walks, where it stands, and the target to restore.
-  struct Frame {
-    std::span<const Object> objects;
-    std::size_t position;
-    const Object* outerTarget;
-  };
-  std::vector<Frame> frames;
-  const Object* target = nullptr;
-  bool first = true;
-  std::uint64_t work = 0;
-
-  std::size_t pc = 0;
-  while (pc < code_.size()) {
-    if (++work > limits_.maxWork)
-      return refuse(Refusal::kTooMuchWork);
-    const Instruction& instruction = code_[pc];
-    switch (instruction.op) {
-      case Instruction::Op::kTarget: {
-        const std::span<const Object> objects = store.ObjectsOf(instruction.classifier);
-        target = objects.empty() ? nullptr : &objects[chooser.Below(objects.size())];
-        ++pc;
-        break;
-      }
-      case Instruction::Op::kEnumerate: {
-        const std::span<const Object> objects = store.ObjectsOf(instruction.classifier);
-        if (objects.empty()) {
-          pc = instruction.jump;
-          break;
-        }
-        frames.push_back({objects, 0, target});
-        target = &objects[0];
-        ++pc;
-        break;
-      }
-      case Instruction::Op::kNext: {
-        Frame& frame = frames.back();
-        if (++frame.position < frame.objects.size()) {
-          target = &frame.objects[frame.position];
-          pc = instruction.jump + 1;
-        } else {
-          target = frame.outerTarget;
-          frames.pop_back();
-          ++pc;
-        }
-        break;
-      }
-      case Instruction::Op::kPutVariable:
-      case Instruction::Op::kPutNumber: {
-        std::int64_t value = instruction.operand;
-        if (instruction.op == Instruction::Op::kPutVariable) {
-          if (target == nullptr)
-            return refuse(Refusal::kNoTarget);
-          value = target->Get(static_cast<int>(instruction.operand));
-        }
-        if (!first)
-          result.reply += '|';
-        first = false;
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        result.reply.append(digits, end);
-        if (result.reply.size() > limits_.maxReplyLength)
-          return refuse(Refusal::kReplyTooLong);
-        ++pc;
-        break;
-      }
-    }
-  }
-  return result;
+  ScriptRun run(*this, store);
+  run.Step(std::numeric_limits<std::uint64_t>::max(), chooser);
+  return run.TakeResult();
 }
 
 }  // namespace velmora

@@ -32,11 +32,11 @@ enum class Refusal {
 // A short description of a refusal, for diagnostics.
 const char* RefusalText(Refusal refusal);
 
-// The bounds that keep every run short and every reply small. The engine serves one run at a
-// time, so they also bound how long any caller waits behind another: with the defaults the
-// dearest runs (ovNN read into the reply, eight enums deep) and the largest replies take some
-// 20 to 30 ms over the bus on a current desktop. The monitor's population query fits for up to
-// about 120,000 individuals.
+// The bounds that keep every run short and every reply small: with the defaults the dearest
+// runs (a million commands and a reply of nearly 2 MiB) take some 20 to 30 ms over the bus on a
+// current desktop. The engine runs them in slices (ScriptRun), so other callers wait for a
+// slice, not for a run; one run under way holds at most one such reply. The monitor's
+// population query fits for up to about 120,000 individuals.
 struct ScriptLimits {
   std::size_t maxScriptLength = 64 * 1024;       // characters of script text
   int maxDepth = 8;                              // nesting of enum ... next
@@ -80,9 +80,11 @@ class MacroScript {
   // kNone when the script was accepted.
   Refusal Verdict() const { return verdict_; }
   std::span<const Instruction> Code() const { return code_; }
+  const ScriptLimits& Limits() const { return limits_; }
 
-  // Runs against `store`; `chooser` picks the targets of rtar. A refused script, or a run that
-  // breaks a rule or a limit, gives the reason and an empty reply.
+  // Runs against `store` to the end; `chooser` picks the targets of rtar. A refused script, or
+  // a run that breaks a rule or a limit, gives the reason and an empty reply. ScriptRun runs
+  // it in slices instead.
   RunResult Run(const ObjectStore& store, Random& chooser) const;
 
   // What holding this script costs, in bytes, as the engine's script memory counts it: the

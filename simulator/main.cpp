@@ -1,5 +1,6 @@
 // velmora-sim: the simulated Velmora engine. Owns ZEB2.OLE on the session bus, or on the bus
 // of --bus, until that bus goes away or the process is told to stop (SIGTERM, SIGINT).
+#include <malloc.h>
 #include <signal.h>
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include "simulator/bus_watch.h"
 #include "simulator/debug_adaptor.h"
 #include "simulator/engine_service.h"
+#include "simulator/name_claim.h"
 #include "simulator/options.h"
 #include "simulator/world.h"
 #include "simulator/world_driver.h"
@@ -49,6 +51,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Replies of up to 2 MiB and their messages are mapped and unmapped as they come and go, so
+  // that the resident set is what is held now, not what the heap once held.
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   QCoreApplication app(argc, argv);
   QDBusConnection bus = parsed.options.bus.empty() ? QDBusConnection::sessionBus()
                                                    : QDBusConnection::connectToBus(
@@ -79,14 +84,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: cannot export /ZEB2/OLE\n", kProgramName);
     return 1;
   }
-  if (!bus.registerService(QStringLiteral("ZEB2.OLE"))) {
-    std::fprintf(stderr, "%s: cannot own ZEB2.OLE: %s\n", kProgramName,
-                 qPrintable(bus.lastError().message()));
-    return 1;
-  }
-
   velmora::WorldDriver driver(world, parsed.options.rate);
-  driver.Start();
+  velmora::NameClaim claim(bus, QStringLiteral("ZEB2.OLE"), parsed.options.nameWait);
+  // The world begins when the engine is there to be asked.
+  QObject::connect(&claim, &velmora::NameClaim::acquired, &driver, [&driver] { driver.Start(); });
+  QObject::connect(&claim, &velmora::NameClaim::failed, &app, [](const QString& why) {
+    std::fprintf(stderr, "%s: cannot own ZEB2.OLE: %s\n", kProgramName, qPrintable(why));
+    QCoreApplication::exit(1);
+  });
+  // From the event loop, so that a failure at once ends it.
+  QMetaObject::invokeMethod(&claim, &velmora::NameClaim::Start, Qt::QueuedConnection);
 
   struct sigaction action {};
   action.sa_handler = RequestStop;

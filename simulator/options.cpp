@@ -13,6 +13,7 @@
 
 #include "simulator/handle_table.h"
 #include "simulator/macro_script.h"
+#include "simulator/script_run.h"
 
 namespace velmora {
 
@@ -109,6 +110,17 @@ const std::vector<ValueOption>& ValueOptions() {
          if (!LooksLikeBusAddress(v))
            return false;
          o.bus = std::string(v);
+         return true;
+       }},
+      {"name-wait", "SECONDS",
+       "When another process owns ZEB2.OLE, wait up to SECONDS for it to let go, and take the "
+       "name over then; 0 gives up at once (default " +
+           Number(kDefaultNameWaitSeconds) + ", at most " + Number(kMaxNameWaitSeconds) + ").",
+       [](std::string_view v, Options& o) {
+         std::int64_t seconds = 0;
+         if (!ReadWhole<std::int64_t>(v, seconds, 0, kMaxNameWaitSeconds))
+           return false;
+         o.nameWait = std::chrono::seconds(seconds);
          return true;
        }},
       {"seed", "N", "Seed of the world and of rtar's choices (default 1; VELMORA_SIM_SEED).",
@@ -228,7 +240,10 @@ QString Description() {
       "The simulated Velmora engine: owns ZEB2.OLE on the D-Bus session bus (or the bus of\n"
       "--bus), answers CreateCommand, LoadCommand, RequestCommand and DestroyCommand on\n"
       "/ZEB2/OLE, and runs a small world behind them. It exits when its bus goes away.\n"
-      "Connections are served fair by the time their calls take, one request at a time.\n"
+      "Connections are served fair by the time their calls take. A request runs in slices\n"
+      "of " +
+      Number(kSliceCommands) +
+      " commands, so that other calls wait for a slice, never for a whole request.\n"
       "Each holds at most " +
       Number(HandleTable::kMaxPerOwner) + " live handles, with scripts of at most " +
       Number(limits.maxScriptLength) +

@@ -32,8 +32,12 @@ struct Faults {
   std::size_t oversizedReply = 0;  // when > 0, replies are padded with "|0" to this length
 };
 
+inline constexpr std::int64_t kDefaultNameWaitSeconds = 5;
+inline constexpr std::int64_t kMaxNameWaitSeconds = 3600;
+
 struct Options {
   std::string bus;  // the D-Bus address to serve on; empty for the session bus
+  std::chrono::seconds nameWait{kDefaultNameWaitSeconds};  // for ZEB2.OLE, owned by another
   WorldSettings world;
   double rate = 1.0;  // world seconds per wall second; 0 stops the clock
   Faults faults;

@@ -57,22 +57,24 @@ constexpr std::int64_t kDroughtRegrowth = kFoodRegrowth / 10;
 }  // namespace
 
 World::World(const WorldSettings& settings) : random_(settings.seed) {
-  store_.Add(kClock).Set(kClockTime, time_);
+  store_->Add(kClock).Set(kClockTime, time_);
   food_ = kFoodCap / 2;
   for (std::int64_t i = 0; i < settings.population; ++i)
     AddIndividual(random_.Between(3000, 8000), random_.Between(0, kMaxSpeed));
 }
 
 void World::AddIndividual(std::int64_t energy, std::int64_t speed) {
-  Object& individual = store_.Add(kIndividual);
+  Object& individual = store_->Add(kIndividual);
   individual.Set(kBirthTime, time_);
   individual.Set(kEnergy, std::clamp<std::int64_t>(energy, 0, kMaxEnergy));
   individual.Set(kSpeed, std::clamp<std::int64_t>(speed, 0, kMaxSpeed));
 }
 
 void World::Step() {
+  if (store_.use_count() > 1)
+    store_ = std::make_shared<ObjectStore>(*store_);  // copy on write: a snapshot is held
   ++time_;
-  store_.ObjectsOf(kClock)[0].Set(kClockTime, time_);
+  store_->ObjectsOf(kClock)[0].Set(kClockTime, time_);
   if (droughtLeft_ == 0 && random_.Chance(kDroughtChance))
     droughtLeft_ = random_.Between(kDroughtShortest, kDroughtLongest);
   const std::int64_t regrowth = droughtLeft_ > 0 ? kDroughtRegrowth : kFoodRegrowth;
@@ -80,7 +82,7 @@ void World::Step() {
   food_ = std::min(food_ + regrowth, kFoodCap);
 
   Feed();
-  for (Object& individual : store_.ObjectsOf(kIndividual)) {
+  for (Object& individual : store_->ObjectsOf(kIndividual)) {
     std::int64_t speed = individual.Get(kSpeed);
     if (random_.Chance(kSpeedDriftChance)) {
       const bool old = time_ - individual.Get(kBirthTime) > kSlowingAge;
@@ -93,7 +95,7 @@ void World::Step() {
   Breed();
 
   // Death of hunger or of age. Children born this second are spared the age draw (age 0).
-  store_.RemoveIf(kIndividual, [this](const Object& individual) {
+  store_->RemoveIf(kIndividual, [this](const Object& individual) {
     if (individual.Get(kEnergy) <= 0)
       return true;
     const std::int64_t age = time_ - individual.Get(kBirthTime);
@@ -106,7 +108,7 @@ void World::Step() {
 
 void World::Feed() {
   // The fastest reach the food first; equal speeds are served in a random order.
-  std::span<Object> individuals = store_.ObjectsOf(kIndividual);
+  std::span<Object> individuals = store_->ObjectsOf(kIndividual);
   struct Place {
     std::int64_t speed;
     std::uint64_t draw;
@@ -134,7 +136,7 @@ void World::Breed() {
   // Parents are chosen first and their children added afterwards, since adding an object may
   // move the individuals in memory.
   std::vector<std::int64_t> children;  // the speed of each child
-  for (Object& parent : store_.ObjectsOf(kIndividual)) {
+  for (Object& parent : store_->ObjectsOf(kIndividual)) {
     const std::int64_t energy = parent.Get(kEnergy);
     const std::int64_t age = time_ - parent.Get(kBirthTime);
     if (energy < kBreedingEnergy || age < kBreedingAge || !random_.Chance(kBreedingChance))

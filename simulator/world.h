@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "simulator/object_store.h"
 #include "simulator/random.h"
@@ -35,15 +36,18 @@ class World {
   void Step();
 
   std::int64_t Time() const { return time_; }
-  std::size_t Population() const { return store_.CountOf(kIndividual); }
-  const ObjectStore& Store() const { return store_; }
+  std::size_t Population() const { return store_->CountOf(kIndividual); }
+  const ObjectStore& Store() const { return *store_; }
+  // The world as it is now, unchanged for as long as the snapshot is held: a Step while one is
+  // held goes on in a copy of its own. A script run that spans several turns reads one.
+  std::shared_ptr<const ObjectStore> Snapshot() const { return store_; }
 
  private:
   void AddIndividual(std::int64_t energy, std::int64_t speed);
   void Feed();
   void Breed();
 
-  ObjectStore store_;
+  std::shared_ptr<ObjectStore> store_ = std::make_shared<ObjectStore>();
   Random random_;
   std::int64_t time_ = 0;
   std::int64_t food_ = 0;

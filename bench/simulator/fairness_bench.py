@@ -12,8 +12,10 @@
     every connection sending all its calls at once. Prints the simulator's peak resident set
     (VmHWM), how the loads were answered, and whether the engine still answers afterwards.
 (c) A monitor beside attackers. With --monitor, a headless tavrel-monitor records a world at
-    rate 20 while, from other processes, 20, 60 or 150 connections flood the engine with the
-    dearest requests (each keeps FLOOD_DEPTH in flight), or one client fills the script memory
+    rate 20 while, from other processes, 20, 60 or 150 connections flood the engine with
+    requests that run until the work cap stops them (each keeps FLOOD_DEPTH in flight), or 150
+    connections each keep one of the dearest requests in flight (the most commands and the
+    longest reply the limits let run), or one client fills the script memory
     to the byte and grabs every byte freed at once. Meanwhile this process makes a time query
     every QUERY_PERIOD seconds from a connection of its own, with the monitor's timeout of 5 s.
     Prints one row per attack: that client's query time (p50, p99, max, and failed queries),
@@ -57,12 +59,30 @@ TIME_SCRIPT = "rtar 2 1 66,dde: putv ov00"
 # variable into the reply is the dearest command per step; the others are for comparison.
 WORST_SCRIPT = "enum 2 20 24," * 8 + "dde: putv ov00" + ",next" * 8
 BIG = ",dde: putv -9223372036854775808"
+
+
+def dearest_script():
+    """The dearest request the limits let run to its end: five enums over ten individuals, in
+    the innermost a 19-digit number into the reply and seven rtar, and seven rtar more at each
+    outer level. 999,991 commands and a reply of 1,999,999 characters, just within the
+    1,000,000 commands and 2 MiB, answered in full."""
+    commands = []
+    for level in range(5):
+        commands.append("enum 2 20 24")
+        if level < 4:
+            commands += ["rtar 2 20 24"] * 7
+    commands += ["dde: putv 9223372036854775807"] + ["rtar 2 20 24"] * 7 + ["next"] * 5
+    return ",".join(commands)
+
+
+DEAREST_SCRIPT = dearest_script()
 SHAPES = [
     ("enum loops only", "enum 2 20 24," * 8 + "next," * 7 + "next"),
     ("putv of a constant", "enum 2 20 24," * 8 + "dde: putv 1" + ",next" * 8),
     ("putv of ov00", WORST_SCRIPT),
     ("putv of 20-digit numbers", "enum 2 20 24," * 8 + "dde: putv 1" + BIG * 38 + ",next" * 8),
     ("a 2 MB reply that runs", "enum 2 20 24," * 4 + "dde: putv 1" + BIG * 9 + ",next" * 4),
+    ("the dearest: 1M commands, 2 MB", DEAREST_SCRIPT),
 ]
 FLOOD = 60
 CONNECTIONS = 40
@@ -72,6 +92,7 @@ LONG_MS = 600000  # calls of the attackers wait as long as it takes
 MONITOR_MS = 5000  # the monitor's own timeout, also for the other client of (c)
 FLOODERS = [20, 60, 150]
 FLOOD_DEPTH = 4  # requests each flooding connection keeps in flight
+DEAREST_FLOODERS = 150  # the row of the dearest scripts: one request in flight each
 WARM_UP = 3.0  # seconds between starting an attack and measuring
 MEASURE = 12.0  # seconds measured per row
 QUERY_PERIOD = 0.05
@@ -360,18 +381,18 @@ def new_client(address):
         | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None))
 
 
-def flood_many(address, count, seconds):
-    """An attacker of (c): `count` connections, each keeping FLOOD_DEPTH requests of
-    WORST_SCRIPT in flight until `seconds` have passed. Says "ready" once all are sent, and a
-    summary when all are answered."""
+def flood_many(address, count, seconds, script=WORST_SCRIPT, depth=FLOOD_DEPTH):
+    """An attacker of (c): `count` connections, each keeping `depth` requests of `script` in
+    flight until `seconds` have passed. Says "ready" once all are sent, and a summary when all
+    are answered."""
     clients = [new_client(address) for _ in range(count)]
     handles = []
     for client in clients:
         handle = client.create()
-        client.load(handle, WORST_SCRIPT)
+        client.load(handle, script)
         handles.append(handle)
     deadline = time.monotonic() + seconds
-    cap = count * FLOOD_DEPTH * 2000  # a bound on the count as well as on the time
+    cap = count * depth * 2000  # a bound on the count as well as on the time
     tally = {"sent": 0, "answered": 0, "stopped": 0, "failed": 0}
 
     def send(client, handle):
@@ -388,7 +409,7 @@ def flood_many(address, count, seconds):
         client.send("RequestCommand", "(is)", (handle, ""), "(bis)", done)
 
     for client, handle in zip(clients, handles):
-        for _ in range(FLOOD_DEPTH):
+        for _ in range(depth):
             send(client, handle)
     for client in clients:
         client.connection.flush_sync(None)
@@ -519,7 +540,8 @@ class Monitor:
 
 
 def attack_row(sim, monitor_program, attack):
-    """One row of (c). `attack` is None, a number of flooding connections, or "fill"."""
+    """One row of (c). `attack` is None, a number of flooding connections, "dearest" or
+    "fill"."""
     engine = Engine(sim, "--rate=20")
     monitor = Monitor(monitor_program, engine.address, engine.folder)
     attacker = None
@@ -528,9 +550,13 @@ def attack_row(sim, monitor_program, attack):
             raise RuntimeError("the monitor recorded no sample within 20 s")
         attacker_note = ""
         if attack is not None:
-            arguments = (["--fill", engine.address, str(WARM_UP + MEASURE)] if attack == "fill"
-                         else ["--flood-many", engine.address, str(attack),
-                               str(WARM_UP + MEASURE)])
+            if attack == "fill":
+                arguments = ["--fill", engine.address, str(WARM_UP + MEASURE)]
+            elif attack == "dearest":
+                arguments = ["--flood-dearest", engine.address, str(DEAREST_FLOODERS),
+                             str(WARM_UP + MEASURE)]
+            else:
+                arguments = ["--flood-many", engine.address, str(attack), str(WARM_UP + MEASURE)]
             attacker = subprocess.Popen(
                 [sys.executable, os.path.abspath(__file__), *arguments],
                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
@@ -579,6 +605,7 @@ def attack_rows(sim, monitor_program, chosen=None):
     print("  %-34s %8s %8s %8s  %-24s %-10s %s" % ("attack", "p50 ms", "p99 ms", "max ms",
                                                  "failed queries", "monitor", "sim peak RSS"))
     attacks = [(None, "none")] + [(n, "%d connections flooding" % n) for n in FLOODERS] + [
+        ("dearest", "%d connections, 1 dearest each" % DEAREST_FLOODERS),
         ("fill", "script memory filled to the byte")]
     if chosen:
         names = chosen.split(",")
@@ -602,6 +629,7 @@ def main():
     parser.add_argument("--attacks", help="the rows of (c) to measure, such as 150,fill")
     parser.add_argument("--flood", nargs=2, metavar=("ADDRESS", "SCRIPT"), help=argparse.SUPPRESS)
     parser.add_argument("--flood-many", nargs=3, help=argparse.SUPPRESS)
+    parser.add_argument("--flood-dearest", nargs=3, help=argparse.SUPPRESS)
     parser.add_argument("--fill", nargs=2, help=argparse.SUPPRESS)
     options = parser.parse_args()
     if options.flood:
@@ -609,6 +637,10 @@ def main():
         return
     if options.flood_many:
         flood_many(options.flood_many[0], int(options.flood_many[1]), float(options.flood_many[2]))
+        return
+    if options.flood_dearest:
+        flood_many(options.flood_dearest[0], int(options.flood_dearest[1]),
+                   float(options.flood_dearest[2]), DEAREST_SCRIPT, 1)
         return
     if options.fill:
         fill(options.fill[0], float(options.fill[1]))

@@ -1,6 +1,6 @@
 // Arbitrary text as a script of the macro language, compiled and run against a small world:
-// it never crashes or hangs, a refused script answers nothing, and a reply stays within its
-// limit.
+// it never crashes or hangs, a refused script answers nothing, a reply stays within its limit,
+// and a run cut into slices answers as the whole run does.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include "simulator/macro_script.h"
 #include "simulator/object_store.h"
 #include "simulator/random.h"
+#include "simulator/script_run.h"
 
 namespace {
 
@@ -35,11 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   limits.maxReplyLength = 1 << 16;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   velmora::Random chooser(size);
-  const velmora::RunResult result =
-      velmora::MacroScript::Compile(text, limits).Run(SmallWorld(), chooser);
+  const velmora::MacroScript script = velmora::MacroScript::Compile(text, limits);
+  const velmora::RunResult result = script.Run(SmallWorld(), chooser);
   if (!result.Ran() && !result.reply.empty())
     std::abort();
   if (result.reply.size() > limits.maxReplyLength)
+    std::abort();
+  velmora::Random sliceChooser(size);
+  velmora::ScriptRun run(script, SmallWorld());
+  while (!run.Step(1 + size % 97, sliceChooser)) {
+  }
+  const velmora::RunResult sliced = run.TakeResult();
+  if (sliced.refusal != result.refusal || sliced.reply != result.reply)
     std::abort();
   return 0;
 }

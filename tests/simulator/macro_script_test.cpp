@@ -8,6 +8,7 @@
 #include "simulator/macro_script.h"
 #include "simulator/object_store.h"
 #include "simulator/random.h"
+#include "simulator/script_run.h"
 
 namespace velmora {
 namespace {
@@ -120,6 +121,18 @@ const Case kCases[] = {
      {.maxReplyLength = 12}},
 };
 
+// Runs `script` in slices of `commands`; counts the slices in `slices`.
+RunResult RunInSlices(const MacroScript& script, const ObjectStore& world, Random& chooser,
+                      std::uint64_t commands, int& slices) {
+  ScriptRun run(script, world);
+  slices = 1;
+  while (!run.Step(commands, chooser))
+    ++slices;
+  EXPECT_TRUE(run.Done());
+  return run.TakeResult();
+}
+
+// Whole, and cut into slices of every size: a run gives the same answer however it is cut.
 TEST(MacroScriptTest, AnswersOrRefusesEachScript) {
   const ObjectStore world = FixedWorld();
   for (const Case& c : kCases) {
@@ -129,6 +142,55 @@ TEST(MacroScriptTest, AnswersOrRefusesEachScript) {
     const RunResult result = script.Run(world, chooser);
     EXPECT_EQ(result.refusal, c.refusal) << RefusalText(result.refusal);
     EXPECT_EQ(result.reply, c.reply);
+    for (const std::uint64_t commands : {1, 2, 3, 7, 1000}) {
+      SCOPED_TRACE(commands);
+      Random sliceChooser(1);
+      int slices = 0;
+      const RunResult sliced = RunInSlices(script, world, sliceChooser, commands, slices);
+      EXPECT_EQ(sliced.refusal, c.refusal) << RefusalText(sliced.refusal);
+      EXPECT_EQ(sliced.reply, c.reply);
+    }
+  }
+}
+
+TEST(MacroScriptTest, ASliceRunsAtMostItsCommands) {
+  const ObjectStore world = FixedWorld();
+  struct Slicing {
+    const char* script;
+    std::uint64_t commands;
+    int slices;
+  };
+  const Slicing cases[] = {
+      {"rtar 2 1 66,dde: putv ov00", 1, 2},
+      {"rtar 2 1 66,dde: putv ov00", 2, 1},
+      {"rtar 2 1 66,dde: putv ov00", 0, 2},  // a slice runs one command at least
+      // 1 enum, then 3 times the body and the next: 10 commands.
+      {"enum 2 20 24,dde: putv ov12,dde: putv ov00,next", 3, 4},
+      {"enum 2 20 24,dde: putv ov12,dde: putv ov00,next", 10, 1},
+      {"enum 2 20 24,dde: putv ov12,dde: putv ov00,next", 9, 2},
+  };
+  for (const Slicing& c : cases) {
+    SCOPED_TRACE(std::string(c.script) + " in slices of " + std::to_string(c.commands));
+    Random chooser(1);
+    int slices = 0;
+    EXPECT_TRUE(
+        RunInSlices(MacroScript::Compile(c.script), world, chooser, c.commands, slices).Ran());
+    EXPECT_EQ(slices, c.slices);
+  }
+}
+
+// rtar's choices come from the chooser in the same order, cut or not.
+TEST(MacroScriptTest, RandomTargetsAreTheSameInSlices) {
+  const ObjectStore world = FixedWorld();
+  const MacroScript script =
+      MacroScript::Compile("enum 3 3 3,enum 3 3 3,rtar 2 20 24,dde: putv ov12,next,next");
+  Random wholeChooser(7);
+  const RunResult whole = script.Run(world, wholeChooser);
+  ASSERT_TRUE(whole.Ran());
+  for (const std::uint64_t commands : {1, 2, 5}) {
+    Random chooser(7);
+    int slices = 0;
+    EXPECT_EQ(RunInSlices(script, world, chooser, commands, slices).reply, whole.reply) << commands;
   }
 }
 

@@ -1,8 +1,10 @@
 // The command line and the environment of velmora-sim.
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -116,6 +118,9 @@ TEST(OptionsTest, BadInputIsAnErrorThatNamesIt) {
       {{"--fault-request=true"}, {}, "--fault-request"},
       {{"--fault-destroy=true"}, {}, "--fault-destroy"},
       {{"--delay=600001"}, {}, "--delay"},
+      {{"--name-wait=3601"}, {}, "--name-wait"},
+      {{"--name-wait=0.5"}, {}, "--name-wait"},
+      {{"--name-wait=-1"}, {}, "--name-wait"},
       {{"--exit-during=start"}, {}, "--exit-during"},
       {{"--oversized-reply=0"}, {}, "--oversized-reply"},
       {{"--bus=/tmp/engine.sock"}, {}, "--bus"},
@@ -131,6 +136,16 @@ TEST(OptionsTest, BadInputIsAnErrorThatNamesIt) {
     SCOPED_TRACE(c.named);
     const ParsedOptions parsed = Parse(c.arguments, c.environment);
     EXPECT_NE(parsed.error.find(c.named), std::string::npos) << parsed.error;
+  }
+}
+
+TEST(OptionsTest, NameWaitIsFiveSecondsUnlessGiven) {
+  EXPECT_EQ(Parse({}).options.nameWait, std::chrono::seconds(5));
+  for (const auto& [given, seconds] : {std::pair{"0", 0}, {"1", 1}, {"3600", 3600}}) {
+    SCOPED_TRACE(given);
+    const ParsedOptions parsed = Parse({std::string("--name-wait=") + given});
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.nameWait, std::chrono::seconds(seconds));
   }
 }
 

@@ -5,6 +5,8 @@ Every test starts its own dbus-daemon (its own config file, socket and service f
 fresh temporary folder) and stops everything it started. Clients are persistent Gio
 connections, so a sequence of calls runs on one connection; closing one is the disconnect case.
 
+Each TestCase class below is one ctest entry (tests/simulator/CMakeLists.txt names them).
+
 Usage: service_test.py --sim PATH-OF-velmora-sim --service-dir BUILD-TREE-SERVICE-FOLDER
                        --contract ZEB2.OLE.xml
 """
@@ -12,6 +14,7 @@ Usage: service_test.py --sim PATH-OF-velmora-sim --service-dir BUILD-TREE-SERVIC
 import argparse
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -457,31 +460,60 @@ class FairnessTest(SimTestCase):
         self.assertLess(position, len(flood) // 2, [who for who, _ in answers])
 
     def test_a_light_connection_goes_before_many_flooders(self):
-        # Served by work, not by turns: a connection known to ask little waits for the run in
-        # progress, not for one run of each flooding connection.
-        self.start_sim("--rate=0", "--population=10")
+        # Served by work and between the slices of a run, not in turn: a request of a connection
+        # known to ask little, sent after a request of each of ten flooding connections, is
+        # answered before most of them, where round-robin or first come first served would put
+        # it behind all ten.
+        sim = self.start_sim("--rate=0", "--population=10")
         light = self.client()
-        self.assertEqual(light.query(TIME_SCRIPT), (True, "0"))  # now known to ask little
+        handle = light.create()
+        light.load(handle, TIME_SCRIPT)
+        self.assertEqual(light.request(handle), (True, handle, "0"))  # now known to ask little
         flooders = [self.client() for _ in range(10)]
         handles = [flooder.create() for flooder in flooders]
-        for flooder, handle in zip(flooders, handles):
-            flooder.load(handle, SLOW_SCRIPT)
+        for flooder, flooded in zip(flooders, handles):
+            flooder.load(flooded, SLOW_SCRIPT)
         answers = []  # who, in the order the answers came in
-        for flooder, handle in zip(flooders, handles):
-            for _ in range(3):
-                flooder.send("RequestCommand", "(is)", (handle, ""), "(bis)",
+        # Every call is at the engine before it serves any: it is stopped meanwhile, and the
+        # bus has passed a connection's calls on once it has answered a later one of it.
+        os.kill(sim.pid, signal.SIGSTOP)
+        try:
+            for flooder, flooded in zip(flooders, handles):
+                flooder.send("RequestCommand", "(is)", (flooded, ""), "(bis)",
                              lambda answer: answers.append("flood"))
-        for flooder in flooders:
-            flooder.connection.flush_sync(None)
-        run_main_loop_until(lambda: answers, "the first answer of the flood")
-        start = len(answers)
-        send_query(light, TIME_SCRIPT, lambda answer: answers.append(answer[0::2]))
-        run_main_loop_until(lambda: len(answers) == 31, "every answer")
+            light.send("RequestCommand", "(is)", (handle, ""), "(bis)",
+                       lambda answer: answers.append(answer[0::2]))
+            for client in flooders + [light]:
+                client.bus("GetId", reply_type="(s)")
+        finally:
+            os.kill(sim.pid, signal.SIGCONT)
+        run_main_loop_until(lambda: len(answers) == len(flooders) + 1, "every answer")
         position = next(i for i, who in enumerate(answers) if who != "flood")
         self.assertEqual(answers[position], (True, "0"))
-        # Round-robin would put it behind one run of each of the ten.
-        self.assertLessEqual(position - start, 3, answers)
-        self.assertLess(start, 10, "the flood ran before the query was sent")
+        self.assertLess(position, len(flooders) // 2, answers)
+
+    def test_large_answers_come_each_connection_in_order(self):
+        # Large replies go out from a thread of their own: every one comes, and a connection's
+        # later answers, small or large, come after them in the order of its calls.
+        self.start_sim("--rate=0", "--population=10")
+        large = "enum 2 20 24," * 4 + "dde: putv 9223372036854775807" + ",next" * 4
+        clients = [self.client() for _ in range(3)]
+        handles = []
+        for client in clients:
+            handles.append(client.create())
+            client.load(handles[-1], large)
+        answers = {id(client): [] for client in clients}
+        for client, handle in zip(clients, handles):
+            mine = answers[id(client)]
+            for _ in range(4):
+                client.send("RequestCommand", "(is)", (handle, ""), "(bis)",
+                            lambda answer, mine=mine: mine.append(
+                                (answer[0], answer[1], len(answer[2]))))
+            client.send("DestroyCommand", "(i)", (handle,), "(b)", mine.append)
+        run_main_loop_until(lambda: all(len(mine) == 5 for mine in answers.values()),
+                            "every answer")
+        for client, handle in zip(clients, handles):
+            self.assertEqual(answers[id(client)], [(True, handle, 10 ** 4 * 20 - 1)] * 4 + [(True,)])
 
     def test_calls_of_one_connection_keep_their_order(self):
         # A load waits behind a slow request of its own connection, and the request after it
@@ -622,7 +654,7 @@ class FaultTest(SimTestCase):
         self.assertEqual(set(fields[6:-1]), {"0"})
 
     def test_delay_before_every_answer(self):
-        _, client = self.engine("--delay=3000")
+        _, client = self.engine("--delay=1500")
         # A client that waits less than the delay gets no answer in time: a hung engine.
         with self.assertRaises(GLib.Error) as raised:
             client.create_raw(timeout_ms=300)
@@ -694,13 +726,44 @@ class LifetimeTest(SimTestCase):
         self.assertEqual(replies[0], replies[1])
         self.assertNotEqual(replies[0], replies[2])
 
-    def test_a_second_engine_on_the_same_bus_gives_up(self):
-        self.start_sim()
+    def owner_pid(self, client):
+        """The process id of ZEB2.OLE's owner, or None while it has none."""
+        try:
+            return client.bus("GetConnectionUnixProcessID", "(s)", (NAME,), "(u)")[0]
+        except GLib.Error:
+            return None
+
+    def test_a_second_engine_on_the_same_bus_gives_up_naming_the_owner(self):
+        first = self.start_sim()
+        watcher = self.client()
+        owner = watcher.bus("GetNameOwner", "(s)", (NAME,), "(s)")[0]
         env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus.address)
-        second = subprocess.run([SIM], env=env, capture_output=True, text=True,
-                                timeout=WAIT_SECONDS)
-        self.assertEqual(second.returncode, 1)
-        self.assertIn("ZEB2.OLE", second.stderr)
+        for wait, says in [("0", ""), ("1", " and has not let it go within 1 s")]:
+            with self.subTest(name_wait=wait):
+                second = subprocess.run([SIM, "--name-wait=" + wait], env=env,
+                                        capture_output=True, text=True, timeout=WAIT_SECONDS)
+                self.assertEqual(second.returncode, 1)
+                self.assertEqual(second.stderr,
+                                 "velmora-sim: cannot own ZEB2.OLE: another process owns it "
+                                 "(pid %d)%s\n" % (first.pid, says))
+                # It has left the queue: the name stays the first's, with nobody waiting.
+                self.assertEqual(watcher.bus("ListQueuedOwners", "(s)", (NAME,), "(as)")[0],
+                                 [owner])
+
+    def test_a_second_engine_takes_over_when_the_first_goes(self):
+        first = self.start_sim("--rate=0")
+        watcher = self.client()
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus.address)
+        second = subprocess.Popen([SIM, "--rate=0", "--name-wait=%d" % WAIT_SECONDS], env=env)
+        self.sims.append(second)
+        wait_until(lambda: len(watcher.bus("ListQueuedOwners", "(s)", (NAME,), "(as)")[0]) == 2,
+                   "the second engine in the queue for " + NAME)
+        first.terminate()
+        first.wait(WAIT_SECONDS)
+        wait_until(lambda: self.owner_pid(watcher) == second.pid,
+                   "the second engine owns " + NAME)
+        self.assertIsNone(second.poll())
+        self.assertEqual(watcher.query(TIME_SCRIPT), (True, "0"))
 
 
 class CommandLineTest(unittest.TestCase):
@@ -714,8 +777,11 @@ class CommandLineTest(unittest.TestCase):
     def test_help(self):
         result = self.run_sim("--help")
         self.assertEqual(result.returncode, 0)
-        for option in ["--seed", "--rate", "--population", "--delay", "VELMORA_SIM_RATE"]:
+        for option in ["--seed", "--rate", "--population", "--delay", "VELMORA_SIM_RATE",
+                       "--name-wait"]:
             self.assertIn(option, result.stdout)
+        # How long a second engine waits for a taken name.
+        self.assertIn("(default 5,", " ".join(result.stdout.split()))
 
     def test_bad_settings_are_refused_before_touching_the_bus(self):
         cases = [(["--rate=fast"], {}), (["--population=-1"], {}), (["--bogus"], {}),

@@ -2,6 +2,7 @@
 // of the step rules.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,33 @@ TEST(WorldTest, CrowdStarvesBackToTheUsualLevel) {
   for (int second = 0; second < 1000; ++second)
     world.Step();
   EXPECT_LT(world.Population(), 50u);
+}
+
+// A run that spans several turns reads a snapshot: the world goes on apart from it.
+TEST(WorldTest, ASnapshotStaysAsItWasWhileTheWorldGoesOn) {
+  World world(WorldSettings{.seed = 3, .population = 10});
+  for (int i = 0; i < 50; ++i)
+    world.Step();
+  const std::shared_ptr<const ObjectStore> snapshot = world.Snapshot();
+  const auto readings = [](const ObjectStore& store) {
+    std::vector<std::int64_t> values{store.ObjectsOf(World::kClock)[0].Get(World::kClockTime)};
+    for (const Object& individual : store.ObjectsOf(World::kIndividual)) {
+      for (const int variable : {World::kBirthTime, World::kEnergy, World::kSpeed})
+        values.push_back(individual.Get(variable));
+    }
+    return values;
+  };
+  const std::vector<std::int64_t> before = readings(*snapshot);
+  World twin(WorldSettings{.seed = 3, .population = 10});  // the same world, never snapshotted
+  for (int i = 0; i < 50; ++i)
+    twin.Step();
+  for (int i = 0; i < 200; ++i) {
+    world.Step();
+    twin.Step();
+  }
+  EXPECT_EQ(readings(*snapshot), before);
+  EXPECT_EQ(before[0], 50);
+  EXPECT_EQ(readings(world.Store()), readings(twin.Store()));
 }
 
 }  // namespace
