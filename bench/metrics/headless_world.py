@@ -6,7 +6,6 @@ monitor started with --start, offscreen, and the options given. Stops all it sta
         world.monitor.pid ..."""
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -15,12 +14,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "support"))
 import private_bus  # noqa: E402
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
+from loopback_port import free_port  # noqa: E402,F401
 
 
 def wait_until(what, condition, seconds):

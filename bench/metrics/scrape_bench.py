@@ -11,7 +11,6 @@ Needs python3-xlib. Run: bench/metrics/scrape_bench.py [BUILD_DIR] [SECONDS] [SC
 (default build/normal, 30, 10; it runs itself inside scripts/session.sh --x11 --bus with the
 build tree's service folder and a world at rate 20)"""
 import os
-import socket
 import statistics
 import subprocess
 import sys
@@ -35,6 +34,8 @@ if os.environ.get("TAVREL_SCRAPE_BENCH_SESSION") != "1":
               env)
 
 sys.path.insert(0, os.path.join(HERE, "..", "window"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "support"))
+from loopback_port import free_port  # noqa: E402
 try:
     from wm_ping import PingTimer  # noqa: E402
 except ImportError:
@@ -43,12 +44,6 @@ except ImportError:
 monitor_path = os.path.join(build, "window/tavrel-monitor")
 if not os.access(monitor_path, os.X_OK):
     sys.exit(f"not built: {monitor_path}")
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def cpu_seconds(pid):

@@ -40,6 +40,7 @@ import urllib.request
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import loopback_ssh  # noqa: E402
 import private_bus  # noqa: E402
+from loopback_port import free_port  # noqa: E402
 
 monitor_path, simulator_path, services, row_name = sys.argv[1:5]
 work = tempfile.mkdtemp(prefix="tavrel-keep-e2e-")
@@ -143,12 +144,6 @@ class Monitor:
         if self.alive():
             self.process.kill()
             self.process.wait()
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def figure(port, name):

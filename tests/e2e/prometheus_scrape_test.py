@@ -15,7 +15,6 @@ import json
 import os
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
@@ -25,6 +24,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import private_bus  # noqa: E402
+from loopback_port import free_port  # noqa: E402
 
 PROMETHEUS = "/usr/bin/prometheus"
 SKIPPED = 77
@@ -55,12 +55,6 @@ def fail(message):
     print("0 passed, 1 failed")
     stop_all()
     sys.exit(1)
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def wait_for(what, condition, seconds):

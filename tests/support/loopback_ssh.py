@@ -16,6 +16,7 @@ import tempfile
 import time
 
 import private_bus  # beside this file
+from loopback_port import free_port  # beside this file
 
 SSHD = "/usr/sbin/sshd"
 
@@ -30,12 +31,6 @@ def _wait(what, ready, seconds):
         if time.monotonic() > deadline:
             raise RuntimeError(f"{what} within {seconds} s")
         time.sleep(0.05)
-
-
-def _free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def stop(children):
@@ -131,7 +126,7 @@ class LoopbackSshEngine:
         with open(keys["host_key"] + ".pub") as f:
             host_public = f.read().split()[:2]
         for _ in range(3):  # another process may take the free port first
-            self.port = _free_port()
+            self.port = free_port()
             config = os.path.join(self.work, "sshd_config")
             with open(config, "w") as f:
                 f.write(f"ListenAddress 127.0.0.1:{self.port}\nHostKey {keys['host_key']}\n"
