@@ -24,8 +24,8 @@ GERMAN = {"LANG": "de_DE.UTF-8"}
 CASES = [
     (MONITOR, ["--help"], {}, 0, "Usage: tavrel-monitor [options]", None),
     (MONITOR, ["-h"], {}, 0, "--version", None),
-    (MONITOR, ["--version"], {}, 0, f"TavrelMonitor {VERSION}\n", None),
-    (MONITOR, ["-v", "-platform", "offscreen"], {}, 0, f"TavrelMonitor {VERSION}\n", None),
+    (MONITOR, ["--version"], {}, 0, f"tavrel-monitor {VERSION}\n", None),
+    (MONITOR, ["-v", "-platform", "offscreen"], {}, 0, f"tavrel-monitor {VERSION}\n", None),
     (MONITOR, ["--bogus"], {}, 1, "", "'bogus'"),
     (MONITOR, ["-platform"], {}, 1, "", "'-platform'"),
     (MONITOR, ["stray"], {}, 1, "", "'stray'"),
