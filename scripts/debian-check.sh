@@ -73,7 +73,7 @@ say "lintian --pedantic -I"
 lintian --pedantic -I --tag-display-limit 0 "$dir/out/tavrel-monitor_${version}_$arch.changes" 2>&1 |
   grep -v 'running with root privileges' | tee -a "$log" || true
 say "blhc"
-blhc --color=never "$dir/out/build.log" 2>&1 | tee -a "$log" && say "blhc: nothing found" ||
+blhc "$dir/out/build.log" 2>&1 | tee -a "$log" && say "blhc: nothing found" ||
   say "blhc found the above"
 
 # 3. autopkgtest, as installed, in a fresh root.
