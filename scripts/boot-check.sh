@@ -21,10 +21,16 @@ log=$dir/boot-check.log
 packages=${PACKAGES:-$repo/build/packages}
 mirror=(${MIRROR:+"$MIRROR"})
 user=tavrel
+units=(tavrel-monitor.service tavrel-monitor@world-b.service)
 : >"$log"
 say() { echo "== $*" | tee -a "$log"; }
 die() {
   say "FAILED: $*"
+  # What the units and the user's manager said, once the container is up.
+  if [ -n "${init:-}" ] && [ -n "${uid:-}" ]; then
+    as_user systemctl --user --no-pager status "${units[@]}" 2>&1 | tee -a "$log"
+    inside journalctl --no-pager -o cat _UID="$uid" -n 40 2>&1 | tee -a "$log"
+  fi
   exit 1
 }
 
@@ -71,17 +77,20 @@ stop_container() {
   if kill -0 "$nspawn" 2>/dev/null; then
     [ -n "${init:-}" ] && nsenter -t "$init" -a systemctl poweroff >/dev/null 2>&1
     for _ in $(seq 1 300); do kill -0 "$nspawn" 2>/dev/null || break; sleep 0.1; done
-    kill "$nspawn" 2>/dev/null && wait "$nspawn" 2>/dev/null
+    # Not off within 30 s: its PID 1 killed ends every process of the container.
+    if kill -0 "$nspawn" 2>/dev/null; then
+      [ -n "${init:-}" ] && kill -KILL "$init" 2>/dev/null
+      wait "$nspawn" 2>/dev/null
+    fi
   fi
   true
 }
 trap stop_container EXIT
-# The container's PID 1: the process in the root whose pid there is 1.
+# The container's PID 1: the child of systemd-nspawn whose pid in its own namespace is 1.
 container_init() {
-  local proc
-  for proc in /proc/[0-9]*; do
-    [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] &&
-      grep -qE '^NSpid:\s+[0-9]+\s+1$' "$proc/status" 2>/dev/null && echo "${proc#/proc/}"
+  local child
+  for child in $(cat "/proc/$nspawn/task/$nspawn/children" 2>/dev/null); do
+    grep -qE '^NSpid:\s+[0-9]+\s+1$' "/proc/$child/status" 2>/dev/null && echo "$child"
   done
   true
 }
@@ -97,9 +106,12 @@ as_user() {
   inside runuser -u "$user" -- env XDG_RUNTIME_DIR="/run/user/$uid" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=/run/user/$uid/bus" "$@"
 }
-state=$(inside timeout 120 systemctl is-system-running --wait 2>&1) || true
+# Booted: PID 1 answers and has finished starting (running, or degraded with failed units).
+state=$(inside timeout 120 bash -c 'until state=$(systemctl is-system-running 2>/dev/null) &&
+  [ "$state" = running ] || [ "$state" = degraded ]; do sleep 0.2; done; echo "$state"') ||
+  die "the container did not finish booting within 120 s"
 say "booted: system $state"
-[ "$state" = running ] || inside systemctl --failed --no-legend | tee -a "$log"
+[ "$state" = running ] || inside systemctl --failed --no-legend --no-pager 2>&1 | tee -a "$log"
 inside timeout 60 bash -c "until systemctl is-active --quiet user@$uid.service; do sleep 0.2; done" ||
   die "the lingering user's manager did not start within 60 s"
 say "the manager of $user (uid $uid) runs: $(inside systemctl is-active user@"$uid".service)"
@@ -113,7 +125,7 @@ wait_for() {
 # The figure NAME from the monitor at 127.0.0.1:PORT (a helper put in the root), or nothing.
 figure() { inside figure "$1" "$2" 2>/dev/null || true; }
 samples_above() { # PORT COUNT: the condition that the monitor there has taken more than COUNT
-  echo "[ \"\$(figure $1 tavrel_samples_total | cut -d. -f1)\" -gt $2 ] 2>/dev/null"
+  echo "[ \"\$(figure $1 tavrel_samples_total 2>/dev/null | cut -d. -f1)\" -gt $2 ] 2>/dev/null"
 }
 
 # The plain unit with no options file (its defaults: the record in ~/.local/state, port 9464),
@@ -123,9 +135,9 @@ inside runuser -u "$user" -- bash -c "mkdir -p $home/.config/tavrel-monitor &&
   echo 'TAVREL_OPTIONS=--metrics 127.0.0.1:9465' >$home/.config/tavrel-monitor/world-b.conf"
 as_user systemctl --user enable --now tavrel-monitor.service tavrel-monitor@world-b.service \
   >>"$log" 2>&1 || die "systemctl --user enable --now failed"
-units=(tavrel-monitor.service tavrel-monitor@world-b.service)
 ports=(9464 9465)
-records=("$home/.local/state/tavrel-monitor/samples.csv" "$home/.local/state/tavrel-monitor/world-b.csv")
+# The units' state directory (%S): ~/.config for systemd 252's user managers.
+records=("$home/.config/tavrel-monitor/samples.csv" "$home/.config/tavrel-monitor/world-b.csv")
 show() { as_user systemctl --user show -P "$2" "$1"; }
 for i in 0 1; do
   wait_for 60 "${units[i]} serving 3 samples at 127.0.0.1:${ports[i]}" "$(samples_above "${ports[i]}" 2)"
@@ -150,7 +162,7 @@ done
 # query has made the bus start the simulator anew.
 pids=("$(show "${units[0]}" MainPID)" "$(show "${units[1]}" MainPID)")
 before=("$(figure 9464 tavrel_samples_total)" "$(figure 9465 tavrel_samples_total)")
-inside kill -KILL "$engine"
+inside bash -c "kill -KILL $engine"
 say "killed the engine (pid $engine)"
 wait_for 10 "a new engine on the bus" "[ -n \"\$(runuser -u $user -- env \
   DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/$uid/bus busctl --user call org.freedesktop.DBus \
