@@ -152,7 +152,9 @@ engine_pid() {
 }
 engine=$(engine_pid)
 [ -n "$engine" ] || die "nobody owns ZEB2.OLE on the user's bus"
-say "the engine: pid $engine, $(inside readlink "/proc/$engine/exe"), started by the bus on the first query"
+parent=$(inside bash -c "awk '/^PPid:/ {print \$2}' /proc/$engine/status")
+say "the engine: pid $engine, $(inside readlink "/proc/$engine/exe"), a child of pid $parent \
+($(inside cat "/proc/$parent/cmdline" | tr '\0' ' '))"
 for i in 0 1; do
   say "$(XDG_RUNTIME_DIR=/run/user/$uid inside runuser -u "$user" -- env XDG_RUNTIME_DIR=/run/user/$uid \
     systemd-analyze security --user "${units[i]}" 2>&1 | grep 'Overall exposure')"
