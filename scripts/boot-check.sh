@@ -21,7 +21,7 @@ log=$dir/boot-check.log
 packages=${PACKAGES:-$repo/build/packages}
 mirror=(${MIRROR:+"$MIRROR"})
 user=tavrel
-units=(tavrel-monitor.service tavrel-monitor@world-b.service)
+units=(tavrel-monitor.service tavrel-monitor@world-b.service tavrel-monitor@world-c.service)
 : >"$log"
 say() { echo "== $*" | tee -a "$log"; }
 die() {
@@ -48,16 +48,28 @@ rm -rf "$root"
 cp -a "$dir/base" "$root"
 mkdir -p "$root/packages"
 cp "$packages"/tavrel-monitor_*.deb "$packages"/velmora-sim_*.deb "$root/packages/"
+cat >"$root/root/setup.sh" <<EOF
+set -euo pipefail
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends systemd systemd-sysv dbus-user-session \
+  libpam-systemd
+apt-get install -y -qq --no-install-recommends /packages/*.deb openssh-client openssh-server
+useradd --create-home --shell /bin/bash $user
+mkdir -p /var/lib/systemd/linger
+touch /var/lib/systemd/linger/$user
+echo boot-check >/etc/hostname
+# debootstrap leaves no /etc/hosts; a machine has one, and ssh to localhost needs it.
+printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' >/etc/hosts
+# A key of the user's own that logs in to itself, and this host's key known beforehand.
+runuser -u $user -- mkdir -m 700 /home/$user/.ssh
+runuser -u $user -- ssh-keygen -q -t ed25519 -N '' -f /home/$user/.ssh/id_ed25519
+cp /home/$user/.ssh/id_ed25519.pub /home/$user/.ssh/authorized_keys
+echo "localhost \$(cat /etc/ssh/ssh_host_ed25519_key.pub)" >/home/$user/.ssh/known_hosts
+chown $user: /home/$user/.ssh/*
+EOF
 timeout 1800 systemd-nspawn --quiet --register=no --keep-unit --pipe -D "$root" \
-  --setenv=DEBIAN_FRONTEND=noninteractive /bin/bash -euo pipefail -c "
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends systemd systemd-sysv dbus-user-session \
-      libpam-systemd
-    apt-get install -y -qq --no-install-recommends /packages/*.deb
-    useradd --create-home --shell /bin/bash $user
-    mkdir -p /var/lib/systemd/linger
-    touch /var/lib/systemd/linger/$user
-    echo boot-check >/etc/hostname" >>"$log" 2>&1 || die "the root could not be made (see $log)"
+  --setenv=DEBIAN_FRONTEND=noninteractive /bin/bash /root/setup.sh >>"$log" 2>&1 ||
+  die "the root could not be made (see $log)"
 # A scrape by bash alone: figure PORT NAME prints the value of NAME.
 cat >"$root/usr/local/bin/figure" <<'EOF'
 #!/bin/bash
@@ -128,18 +140,23 @@ samples_above() { # PORT COUNT: the condition that the monitor there has taken m
   echo "[ \"\$(figure $1 tavrel_samples_total 2>/dev/null | cut -d. -f1)\" -gt $2 ] 2>/dev/null"
 }
 
-# The plain unit with no options file (its defaults: the record in ~/.local/state, port 9464),
-# and one world of the template with a file of its own.
+# The plain unit with no options file (its defaults: port 9464), and two worlds of the template
+# with a file each: one on the session bus, one reached through ssh (to this same user here,
+# whose key and host key are known), which the sandbox must let through.
 home=/home/$user
 inside runuser -u "$user" -- bash -c "mkdir -p $home/.config/tavrel-monitor &&
-  echo 'TAVREL_OPTIONS=--metrics 127.0.0.1:9465' >$home/.config/tavrel-monitor/world-b.conf"
-as_user systemctl --user enable --now tavrel-monitor.service tavrel-monitor@world-b.service \
-  >>"$log" 2>&1 || die "systemctl --user enable --now failed"
-ports=(9464 9465)
+  echo 'TAVREL_OPTIONS=--metrics 127.0.0.1:9465' >$home/.config/tavrel-monitor/world-b.conf &&
+  echo 'TAVREL_OPTIONS=--host $user@localhost --metrics 127.0.0.1:9466' \
+    >$home/.config/tavrel-monitor/world-c.conf"
+wait_for 30 "sshd listening" "(exec 3<>/dev/tcp/127.0.0.1/22) 2>/dev/null"
+as_user systemctl --user enable --now "${units[@]}" >>"$log" 2>&1 ||
+  die "systemctl --user enable --now failed"
+ports=(9464 9465 9466)
 # The units' state directory (%S): ~/.config for systemd 252's user managers.
-records=("$home/.config/tavrel-monitor/samples.csv" "$home/.config/tavrel-monitor/world-b.csv")
+state=$home/.config/tavrel-monitor
+records=("$state/samples.csv" "$state/world-b.csv" "$state/world-c.csv")
 show() { as_user systemctl --user show -P "$2" "$1"; }
-for i in 0 1; do
+for i in 0 1 2; do
   wait_for 60 "${units[i]} serving 3 samples at 127.0.0.1:${ports[i]}" "$(samples_above "${ports[i]}" 2)"
   say "${units[i]}: $(show "${units[i]}" ActiveState), pid $(show "${units[i]}" MainPID), \
 $(figure "${ports[i]}" tavrel_samples_total) samples, world time \
@@ -155,15 +172,18 @@ engine=$(engine_pid)
 parent=$(inside bash -c "awk '/^PPid:/ {print \$2}' /proc/$engine/status")
 say "the engine: pid $engine, $(inside readlink "/proc/$engine/exe"), a child of pid $parent \
 ($(inside cat "/proc/$parent/cmdline" | tr '\0' ' '))"
-for i in 0 1; do
+for i in 0 1 2; do
   say "$(XDG_RUNTIME_DIR=/run/user/$uid inside runuser -u "$user" -- env XDG_RUNTIME_DIR=/run/user/$uid \
     systemd-analyze security --user "${units[i]}" 2>&1 | grep 'Overall exposure')"
 done
 
 # The engine killed: both monitors stay (same process, no restart) and sample again once a
 # query has made the bus start the simulator anew.
-pids=("$(show "${units[0]}" MainPID)" "$(show "${units[1]}" MainPID)")
-before=("$(figure 9464 tavrel_samples_total)" "$(figure 9465 tavrel_samples_total)")
+pids=() before=()
+for i in 0 1 2; do
+  pids+=("$(show "${units[i]}" MainPID)")
+  before+=("$(figure "${ports[i]}" tavrel_samples_total)")
+done
 inside bash -c "kill -KILL $engine"
 say "killed the engine (pid $engine)"
 wait_for 10 "a new engine on the bus" "[ -n \"\$(runuser -u $user -- env \
@@ -171,7 +191,7 @@ wait_for 10 "a new engine on the bus" "[ -n \"\$(runuser -u $user -- env \
   /org/freedesktop/DBus org.freedesktop.DBus GetConnectionUnixProcessID s ZEB2.OLE 2>/dev/null |
   awk '\$2 != $engine {print \$2}')\" ]"
 say "a new engine: pid $(engine_pid)"
-for i in 0 1; do
+for i in 0 1 2; do
   wait_for 15 "${units[i]} sampling again after the engine was killed" \
     "$(samples_above "${ports[i]}" "$((before[i] + 2))")"
   [ "$(show "${units[i]}" MainPID)" = "${pids[i]}" ] || die "${units[i]} is another process now"
