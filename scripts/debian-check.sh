@@ -56,13 +56,16 @@ in_root "$dir/build" '
   dpkg-source -x tavrel-monitor_'"$version"'.dsc tree'
 say "build root ready"
 start=$(date +%s)
-status=0
 in_root "$dir/build" '
   cd /src/tree
   mk-build-deps --install --remove \
-    --tool "apt-get -y -qq --no-install-recommends -o Debug::pkgProblemResolver=yes" debian/control
-  dpkg-buildpackage -us -uc 2>&1 | tee ../build.log' || status=$?
-say "mk-build-deps and dpkg-buildpackage in the fresh root: status $status, $(($(date +%s) - start)) s"
+    --tool "apt-get -y -qq --no-install-recommends -o Debug::pkgProblemResolver=yes" debian/control' ||
+  { say "mk-build-deps could not install the build dependencies"; exit 1; }
+say "mk-build-deps: the build dependencies installed in $(($(date +%s) - start)) s"
+start=$(date +%s)
+status=0
+in_root "$dir/build" 'cd /src/tree && dpkg-buildpackage -us -uc 2>&1 | tee ../build.log' || status=$?
+say "dpkg-buildpackage in the fresh root: status $status, $(($(date +%s) - start)) s"
 [ $status = 0 ] || exit 1
 cp "$dir"/build/src/*.deb "$dir"/build/src/*.changes "$dir"/build/src/*.buildinfo \
   "$dir"/build/src/*.dsc "$dir"/build/src/*.tar.xz "$dir"/build/src/build.log "$dir/out/"
