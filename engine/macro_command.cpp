@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "core/error.h"
 #include "core/translation.h"
@@ -78,7 +79,7 @@ void ShowNextDestroyFailure() {
   destroyFailureShown = false;
 }
 
-CMacro::CMacro() {
+CMacro::CMacro(QueryObserver timed) : mStopwatch(std::move(timed)) {
   Reported(kConstructFailed, [this] {
     mEngine = std::make_unique<VelmoraServer>();
     mHandle = platform::ToInt32(mEngine->CreateCommand(1));

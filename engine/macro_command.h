@@ -16,11 +16,11 @@ namespace engine {
 // to the caller as core::Error, carrying the error of the engine call that failed. A zero
 // handle throws core::kEngineNoHandle, a false reply core::kEngineNotRun. Destruction never
 // throws; a failure to free the handle shows its box once (see ShowNextDestroyFailure) and is
-// otherwise only logged.
+// otherwise only logged. `timed`, when given, is told how long the whole query took.
 class CMacro {
  public:
-  CMacro();   // Class_Initialize
-  ~CMacro();  // Class_Terminate
+  explicit CMacro(QueryObserver timed = {});  // Class_Initialize
+  ~CMacro();                                  // Class_Terminate
   CMacro(const CMacro&) = delete;
   CMacro& operator=(const CMacro&) = delete;
 

@@ -28,26 +28,28 @@ void SampleHistory::EmptyRings() {
   }
 }
 
-void SampleHistory::StoreSample(const SampleTotals& totals) {
+void SampleHistory::StoreSample(const SampleTotals& totals, std::int32_t worldTime) {
   if (IsLongScaleTick())
-    PushSample(1, totals);
-  PushSample(0, totals);
+    PushSample(1, totals, worldTime);
+  PushSample(0, totals, worldTime);
 }
 
 bool SampleHistory::IsLongScaleTick() const {
   return (ringStart_[0] + ringLast_[0]) % 10 == 0;
 }
 
-void SampleHistory::PushSample(int scale, const SampleTotals& totals) {
+void SampleHistory::PushSample(int scale, const SampleTotals& totals, std::int32_t worldTime) {
   if (scale < 0 || scale >= kScaleCount)
     throw core::InvalidArgument();
   if (ringLast_[scale] < kLastSlot) {
     const std::int32_t slot = ++ringLast_[scale];
+    stamps_[scale][slot] = {worldTime, totals};
     for (int i = 0; i < kSeriesCount; ++i)
       series_[i].Samples[scale][slot] = totals[i].ToInt32();
     return;
   }
   const std::int32_t slot = ringStart_[scale];
+  stamps_[scale][slot] = {worldTime, totals};
   for (int i = 0; i < kSeriesCount; ++i)
     series_[i].Samples[scale][slot] = totals[i].ToInt32();
   ringStart_[scale] = slot == kLastSlot ? 0 : slot + 1;

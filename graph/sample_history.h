@@ -28,6 +28,13 @@ struct SeriesRecord {
 // The column totals of one sample, one per series.
 using SampleTotals = std::array<sampling::CellValue, kSeriesCount>;
 
+// What a slot holds beside the drawn samples, for reading a sample off the graph: the world
+// time it was taken at and its totals as read, before rounding.
+struct SampleStamp {
+  std::int32_t WorldTime = 0;
+  SampleTotals Totals{};
+};
+
 // The histories of the totals on the two time scales. Each scale has one pair of ring indices,
 // shared by the series: every push writes the same slot of all of them.
 //
@@ -45,6 +52,8 @@ class SampleHistory {
   const SeriesRecord& Series(int series) const { return series_.at(series); }
   std::int32_t RingStart(int scale) const { return ringStart_.at(scale); }
   std::int32_t RingLast(int scale) const { return ringLast_.at(scale); }
+  // The world time and totals stored with a slot; like the samples, kept until overwritten.
+  const SampleStamp& Stamp(int scale, int slot) const { return stamps_.at(scale).at(slot); }
 
   // Sets the maxima and colours of the series from sampling::kSeries, their vertical scales from
   // the plot's height (a view's PlotHeight once its plot area is laid out), and empties both
@@ -57,7 +66,7 @@ class SampleHistory {
   // Stores one sample: first on the long scale when IsLongScaleTick() holds, then on the
   // short scale. A total whose rounded value lies outside the 32-bit range throws an overflow
   // error and leaves the state PushSample() describes; the short push is then not made.
-  void StoreSample(const SampleTotals& totals);
+  void StoreSample(const SampleTotals& totals, std::int32_t worldTime);
 
   // Whether the sample about to be stored also goes to the long scale: RingStart(0) +
   // RingLast(0) is a multiple of 10. Read before the short push, so samples 2, 12, ..., 102
@@ -65,17 +74,19 @@ class SampleHistory {
   bool IsLongScaleTick() const;
 
   // Stores the totals, each rounded half to even (empty gives 0), as one sample of every series
-  // on `scale` (0 or 1; anything else throws an invalid-argument error). A filling ring first
+  // on `scale` (0 or 1; anything else throws an invalid-argument error), and stamps the slot
+  // with the world time and the totals as given. A filling ring first
   // raises RingLast and writes that slot; a full ring overwrites slot RingStart and then
   // advances RingStart, from 100 back to 0. On an overflow the series before the failing one
   // keep their new values, and the indices keep what the push had reached: RingLast raised
   // when filling, RingStart not yet advanced when full.
-  void PushSample(int scale, const SampleTotals& totals);
+  void PushSample(int scale, const SampleTotals& totals, std::int32_t worldTime);
 
  private:
   std::array<SeriesRecord, kSeriesCount> series_{};
   std::array<std::int32_t, kScaleCount> ringStart_{0, 0};
   std::array<std::int32_t, kScaleCount> ringLast_{-1, -1};
+  std::array<std::array<SampleStamp, kSlotCount>, kScaleCount> stamps_{};
 };
 
 }  // namespace graph

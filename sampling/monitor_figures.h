@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "sampling/population_table.h"
+#include "sampling/sample_sink.h"
 
 namespace prometheus {
 class Counter;
@@ -33,14 +34,15 @@ namespace sampling {
 // not read is absent, never 0. Written from one thread (the window's); a scrape collects the
 // registry from any other at any time, through the client library's own atomics and locks,
 // none of them held across an engine query.
-class MonitorFigures {
+// As a sink it follows the poll cycle: its switches, its ticks, its queries and its samples.
+class MonitorFigures final : public SampleSink {
  public:
   // Bucket bounds of the query histogram, in seconds: 0.5 ms to 5 s.
   static constexpr double kQueryBuckets[] = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05,
                                              0.1,    0.25,  0.5,    1,     2.5,  5};
 
   MonitorFigures();
-  ~MonitorFigures();
+  ~MonitorFigures() override;
   MonitorFigures(const MonitorFigures&) = delete;
   MonitorFigures& operator=(const MonitorFigures&) = delete;
 
@@ -53,6 +55,14 @@ class MonitorFigures {
   // One sample, as the grid shows it: its world time, readings and totals, and its wall time.
   void TakeSample(std::int32_t worldTime, const ReadingsTable& readings, const TotalsRow& totals,
                   std::chrono::system_clock::time_point wall);
+
+  // SampleSink
+  void Switched(bool running) override { SetRunning(running); }
+  void TickRan() override { CountTick(); }
+  void QueryEnded(std::chrono::steady_clock::duration took) override { ObserveQuery(took); }
+  void TakeSample(const Sample& sample) override {
+    TakeSample(sample.worldTime, sample.readings, sample.totals, sample.wall);
+  }
 
  private:
   std::shared_ptr<prometheus::Registry> registry_;

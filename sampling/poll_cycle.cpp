@@ -1,6 +1,7 @@
 #include "sampling/poll_cycle.h"
 
 #include <limits>
+#include <utility>
 
 #include "core/error.h"
 #include "core/number_text.h"
@@ -10,20 +11,24 @@
 
 namespace sampling {
 
-PollCycle::PollCycle(platform::IntervalTimer& timer1, SampleSteps& steps)
-    : timer1_(timer1), steps_(steps) {}
+PollCycle::PollCycle(platform::IntervalTimer& timer1, WallClock wallClock)
+    : timer1_(timer1), wallClock_(std::move(wallClock)) {}
+
+void PollCycle::AddSink(SampleSink& sink) {
+  sinks_.push_back(&sink);
+}
 
 void PollCycle::Start_Click() {
   if (timer1_.Interval() == 0) {
     engine::ShowNextDestroyFailure();
     nextSampleTime_ = -1;
-    steps_.EmptyRings();
-    steps_.DrawBackground();
+    for (SampleSink* sink : sinks_)
+      sink->Switched(true);
     timer1_.SetInterval(kPollInterval);
-    steps_.ShowRunning(true);
   } else {
     timer1_.SetInterval(0);
-    steps_.ShowRunning(false);
+    for (SampleSink* sink : sinks_)
+      sink->Switched(false);
   }
 }
 
@@ -34,24 +39,31 @@ bool PollCycle::Running() const {
 void PollCycle::Timer1_Timer() {
   if (timer1_.Interval() <= 0)
     return;
+  for (SampleSink* sink : sinks_)
+    sink->TickRan();
   ReadWorldTime();
   const bool due = worldTime_ >= nextSampleTime_ || nextSampleTime_ < 0;
   if (!due)
     return;
-  steps_.ReadPopulation();
-  steps_.ShowReadings();
-  steps_.StoreSample();
-  steps_.RedrawGraph();
+  population_.ReadPopulation(worldTime_, [this](auto took) { QueryEnded(took); });
+  const Sample sample{worldTime_, population_.Readings, population_.Totals, wallClock_()};
+  for (SampleSink* sink : sinks_)
+    sink->TakeSample(sample);
   if (worldTime_ == std::numeric_limits<std::int32_t>::max())
     throw core::Overflow();
   nextSampleTime_ = worldTime_ + 1;
 }
 
 void PollCycle::ReadWorldTime() {
-  engine::CMacro macro;
+  engine::CMacro macro([this](auto took) { QueryEnded(took); });
   macro.Cmd(kTimeScript);
   macro.Execute();
   worldTime_ = core::RoundToInt32(core::ReadNumber(macro.Result()));
+}
+
+void PollCycle::QueryEnded(std::chrono::steady_clock::duration took) {
+  for (SampleSink* sink : sinks_)
+    sink->QueryEnded(took);
 }
 
 }  // namespace sampling

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "sampling/population_table.h"
+#include "sampling/sample_sink.h"
 
 namespace platform {
 class IntervalTimer;
@@ -12,40 +18,31 @@ namespace sampling {
 inline constexpr char kTimeScript[] = "rtar 2 1 66,dde: putv ov00";
 inline constexpr std::int32_t kPollInterval = 100;  // milliseconds between world-time reads
 
-// What a start and a sample do beyond the poll cycle itself; the window implements it.
-class SampleSteps {
- public:
-  virtual ~SampleSteps() = default;
-
-  // On start, in this order: empty both ring histories, then draw the empty background.
-  virtual void EmptyRings() = 0;
-  virtual void DrawBackground() = 0;
-  // The four steps of a sample, called in this order.
-  virtual void ReadPopulation() = 0;
-  virtual void ShowReadings() = 0;
-  virtual void StoreSample() = 0;
-  virtual void RedrawGraph() = 0;
-  // Monitoring has just been switched on (true) or off: the window words its Start button.
-  virtual void ShowRunning(bool running) = 0;
-};
-
 // Start/Stop and the timer tick. The interval of Timer1 is the only record of whether
 // monitoring is on: 0 stopped, kPollInterval running. The window routes the Start button's
-// clicks to Start_Click and Timer1's ticks to Timer1_Timer. Nothing here handles an error: a
-// failure ends the call with core::Error, and what changed before it stays changed.
+// clicks to Start_Click and Timer1's ticks to Timer1_Timer; every sample leaves here once, to
+// the sinks. Nothing here handles an error: a failure ends the call with core::Error, and what
+// changed before it stays changed.
 class PollCycle {
  public:
-  PollCycle(platform::IntervalTimer& timer1, SampleSteps& steps);
+  using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
-  // Stopped (interval exactly 0): NextSampleTime = -1, rings emptied, background drawn,
-  // interval kPollInterval, then ShowRunning(true). Running: interval 0, then
-  // ShowRunning(false), nothing else.
+  // `wallClock` gives each sample its wall time.
+  explicit PollCycle(platform::IntervalTimer& timer1,
+                     WallClock wallClock = std::chrono::system_clock::now);
+
+  // From now on `sink` is told, after the sinks added before it.
+  void AddSink(SampleSink& sink);
+
+  // Stopped (interval exactly 0): NextSampleTime = -1, the sinks told Switched(true), interval
+  // kPollInterval. Running: interval 0, then the sinks told Switched(false), nothing else.
   void Start_Click();
-  // While running: reads the world time; when a sample is due (WorldTime >= NextSampleTime,
-  // or NextSampleTime negative) runs the four sample steps and then sets NextSampleTime to
-  // WorldTime + 1, which fails with overflow at the largest world time and leaves
-  // NextSampleTime as it was. A tick at interval 0 (one already under way at a stop) does
-  // nothing at all.
+  // While running: tells the sinks TickRan, reads the world time; when a sample is due
+  // (WorldTime >= NextSampleTime, or NextSampleTime negative) reads the population, hands the
+  // sample to every sink and then sets NextSampleTime to WorldTime + 1, which fails with
+  // overflow at the largest world time and leaves NextSampleTime as it was. A tick at
+  // interval 0 (one already under way at a stop) does nothing at all. Each engine query is
+  // told to the sinks as it ends.
   void Timer1_Timer();
 
   // Whether monitoring is on: the interval of Timer1 is not 0.
@@ -55,15 +52,20 @@ class PollCycle {
   std::int32_t WorldTime() const { return worldTime_; }
   // The world time from which the next sample is due; negative means at the next tick.
   std::int32_t NextSampleTime() const { return nextSampleTime_; }
+  // The readings and totals of the latest sample.
+  const PopulationTable& Population() const { return population_; }
 
  private:
   // Reads the world time through a CMacro of its own, released also on a failure. A reply
   // that is not a number throws type mismatch, one outside the 32-bit range overflow; either
   // way WorldTime keeps its value.
   void ReadWorldTime();
+  void QueryEnded(std::chrono::steady_clock::duration took);
 
   platform::IntervalTimer& timer1_;
-  SampleSteps& steps_;
+  WallClock wallClock_;
+  std::vector<SampleSink*> sinks_;
+  PopulationTable population_;
   std::int32_t worldTime_ = 0;
   std::int32_t nextSampleTime_ = 0;
 };

@@ -38,10 +38,10 @@ void ComputeTotals(const ReadingsTable& readings, bool haveReadings, TotalsRow& 
   }
 }
 
-void PopulationTable::ReadPopulation(std::int32_t worldTime) {
+void PopulationTable::ReadPopulation(std::int32_t worldTime, const engine::QueryObserver& timed) {
   HaveReadings = false;
   // The command object lives to the end of the read, and is released on every way out.
-  engine::CMacro macro;
+  engine::CMacro macro(timed);
   macro.Cmd(PopulationScript());
   macro.Execute();
   const std::string& reply = macro.Result();

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/query_timing.h"
 #include "sampling/cell_value.h"
 #include "sampling/series.h"
 
@@ -53,8 +54,9 @@ struct PopulationTable {
   // failure), splits the reply into Readings, computes the ages at worldTime and the totals.
   // Failures propagate as core::Error: an engine failure leaves Readings and Totals untouched
   // and HaveReadings false; a field that is not a number leaves what was converted before it
-  // converted (see ComputeAges and ComputeTotals).
-  void ReadPopulation(std::int32_t worldTime);
+  // converted (see ComputeAges and ComputeTotals). `timed`, when given, is told how long the
+  // query took.
+  void ReadPopulation(std::int32_t worldTime, const engine::QueryObserver& timed = {});
 };
 
 }  // namespace sampling

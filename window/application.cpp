@@ -4,13 +4,13 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "engine/query_timing.h"
 #include "platform/dbus/bus_address.h"
 #include "platform/dbus/bus_automation.h"
 #include "platform/dbus/remote_user_id.h"
@@ -20,6 +20,7 @@
 #include "platform/x11/display_check.h"
 #include "platform/x11/platform_choice.h"
 #include "sampling/monitor_figures.h"
+#include "sampling/record_sink.h"
 #include "window/command_line.h"
 #include "window/main_window.h"
 #include "window/metrics_exporter.h"
@@ -123,15 +124,25 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
     return 1;
   }
   platform::InstallBusAutomation(*bus);
-  if (exporter)
-    engine::ObserveQueries([&figures](auto took) { figures.ObserveQuery(took); });
   platform::QuitOnTerminationSignals();
 
   Form1 form;
-  if (record)
-    form.RecordTo(std::move(record));
+  // Where each sample goes, in this order.
+  form.SampleTo(form.Grid());
+  form.SampleTo(form.Graph());
+  std::optional<sampling::RecordSink> recordSink;
+  if (record) {
+    recordSink.emplace(
+        std::move(record), std::chrono::system_clock::now(), [](const std::string& failure) {
+          platform::CurrentMessageBox().ShowStop(
+              QCoreApplication::translate("window::Form1", "%1. Recording has stopped.")
+                  .arg(QString::fromStdString(failure))
+                  .toStdString());
+        });
+    form.SampleTo(*recordSink);
+  }
   if (exporter)
-    form.ExportTo(figures);
+    form.SampleTo(figures);
   if (beforeShow)
     beforeShow(form);
   form.show();
@@ -139,7 +150,6 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
     QTimer::singleShot(0, form.Start, &QPushButton::click);  // as if Start had been pressed
   const int status = QApplication::exec();
   platform::InstallMessageBox(nullptr);
-  engine::ObserveQueries({});
   return status;
 }
 

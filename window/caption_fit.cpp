@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <algorithm>
 
 namespace window {
 
@@ -49,6 +50,20 @@ void FitCaptions(QWidget& control, const QStringList& captions) {
     size -= kPointStep;
     font.setPointSizeF(size);
     control.setFont(font);
+  }
+}
+
+void FitCaptionsTogether(std::initializer_list<std::pair<QWidget*, QStringList>> group) {
+  double smallest = 0;
+  for (const auto& [control, captions] : group) {
+    FitCaptions(*control, captions);
+    const double size = control->font().pointSizeF();
+    smallest = smallest == 0 ? size : std::min(smallest, size);
+  }
+  for (const auto& member : group) {
+    QFont font = member.first->font();
+    font.setPointSizeF(smallest);
+    member.first->setFont(font);
   }
 }
 

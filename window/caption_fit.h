@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QStringList>
+#include <initializer_list>
+#include <utility>
 
 class QWidget;
 
@@ -15,5 +17,10 @@ int CaptionRoom(const QWidget& control, const QString& caption);
 // size. A font that fits already is left as it is; below 6 points it shrinks no further (the
 // caption may then be cut).
 void FitCaptions(QWidget& control, const QStringList& captions);
+
+// Fits each control of a group read together, such as the legend, as FitCaptions does, then
+// gives every one of them the smallest size that any of them needed, so that the group keeps
+// one size.
+void FitCaptionsTogether(std::initializer_list<std::pair<QWidget*, QStringList>> group);
 
 }  // namespace window

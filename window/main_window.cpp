@@ -24,9 +24,11 @@
 #include "sampling/series.h"
 #include "window/accessible_roles.h"
 #include "window/caption_fit.h"
+#include "window/close_keys.h"
 #include "window/enter_presses_button.h"
 #include "window/flex_grid_widget.h"
 #include "window/graph_description.h"
+#include "window/graph_readout.h"
 #include "window/keep_on_top_box.h"
 #include "window/picture_box.h"
 #include "window/readings_grid.h"
@@ -151,8 +153,10 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
       Label2(MakeLabel(Frame1, SeriesText(sampling::kSeries[0].legend), 480, 240, 1695, 255)),
       Label1(MakeLabel(this, tr(kScaleCaptions[0]), 1440, 5280, 1575, 255)),
       ending_(ending ? std::move(ending) : Ending(EndProgram)),
-      poll_(Timer1, *this),
-      view_(history_, *Picture1) {
+      poll_(Timer1),
+      view_(history_, *Picture1),
+      gridSink_(*MSFlexGrid1),
+      graphSink_(history_, view_, [this] { DescribeGraph(); }) {
   InstallAccessibleRoles();
   setWindowTitle(tr("Tavrel Monitor"));
   setWindowIcon(QIcon(QStringLiteral(":/tavrel-monitor.png")));
@@ -161,11 +165,10 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
   // A wider font than the layout was made for shrinks a caption rather than cut it.
   FitCaptions(*ToggleScale, {ToggleScale->text()});
   FitCaptions(*Check1, {Check1->text()});
-  FitCaptions(*Start, {QString::fromLatin1(kStartCaption), QString::fromLatin1(kStopCaption)});
-  for (QLabel* legend : {Label2, Label3, Label4})
-    FitCaptions(*legend, {legend->text()});
-  FitCaptions(*Label1,
-              {QString::fromLatin1(kScaleCaptions[0]), QString::fromLatin1(kScaleCaptions[1])});
+  FitCaptions(*Start, {tr(kStartCaption), tr(kStopCaption)});
+  FitCaptionsTogether(
+      {{Label2, {Label2->text()}}, {Label3, {Label3->text()}}, {Label4, {Label4->text()}}});
+  FitCaptions(*Label1, {tr(kScaleCaptions[0]), tr(kScaleCaptions[1])});
 
   Frame1->setFocusPolicy(Qt::NoFocus);
   Check1->setFocusPolicy(Qt::StrongFocus);
@@ -192,6 +195,9 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
   Timer1.OnTick([this] { Guard(&Form1::Timer1_Timer); });
   // A picture lost to a change of screen is drawn again as a paint of the window would.
   connect(Picture1, &PictureBox::redrawRequested, this, [this] { Guard(&Form1::Form_Paint); });
+
+  readout_ = new GraphReadout(*Picture1, history_, view_, [this] { DescribeGraph(); });
+  CloseOnDesktopKeys(*this);
 
   platform::WatchActivation([this](bool waiting) { ShowEngineStarting(waiting); });
   Guard(&Form1::Form_Load);
@@ -315,20 +321,11 @@ void Form1::Check1_Click() {
 
 void Form1::Start_Click() {
   poll_.Start_Click();
-}
-
-void Form1::ExportTo(sampling::MonitorFigures& figures) {
-  figures_ = &figures;
-  figures_->SetRunning(poll_.Running());
+  Start->setText(tr(poll_.Running() ? kStopCaption : kStartCaption));
 }
 
 void Form1::Timer1_Timer() {
-  if (figures_ && poll_.Running())
-    figures_->CountTick();
   poll_.Timer1_Timer();
-  // Rows that a slow reader of the record has not taken yet go on as it takes them.
-  if (record_ && record_->Backlog() > 0)
-    StopRecordingIfFailed(record_->Flush());
 }
 
 void Form1::ToggleScale_Click() {
@@ -337,50 +334,14 @@ void Form1::ToggleScale_Click() {
   DescribeGraph();
 }
 
-void Form1::EmptyRings() {
-  history_.EmptyRings();
-  DescribeGraph();
-}
-
-void Form1::DrawBackground() {
-  view_.DrawBackground();
-}
-
-void Form1::ReadPopulation() {
-  population_.ReadPopulation(poll_.WorldTime());
-}
-
-void Form1::ShowReadings() {
-  window::ShowReadings(*MSFlexGrid1, population_.Readings, population_.Totals);
-  const sampling::RowTimes times{std::chrono::system_clock::now(), runStart_};
-  if (figures_)
-    figures_->TakeSample(poll_.WorldTime(), population_.Readings, population_.Totals, times.wall);
-  if (!record_)
-    return;
-  StopRecordingIfFailed(record_->Append(
-      sampling::RecordRow(times, poll_.WorldTime(), population_.Readings, population_.Totals)));
-}
-
-void Form1::StopRecordingIfFailed(const std::optional<std::string>& failure) {
-  if (!failure)
-    return;
-  record_.reset();
-  platform::CurrentMessageBox().ShowStop(
-      tr("%1. Recording has stopped.").arg(QString::fromStdString(*failure)).toStdString());
-}
-
-void Form1::StoreSample() {
-  history_.StoreSample(population_.Totals);
-}
-
-void Form1::RedrawGraph() {
-  view_.RedrawGraph();
-  DescribeGraph();
-}
-
 void Form1::DescribeGraph() {
-  Picture1->setAccessibleDescription(GraphDescription(
-      history_, view_.ScaleIndex(), tr(kScaleCaptions[view_.ScaleIndex()]), engineStarting_));
+  // The marked sample first, so that a screen reader reads it before the whole.
+  readout_->Follow();
+  const QString marked = readout_->MarkerReadout();
+  Picture1->setAccessibleDescription(
+      (marked.isEmpty() ? QString() : marked + QStringLiteral("; ")) +
+      GraphDescription(history_, view_.ScaleIndex(), tr(kScaleCaptions[view_.ScaleIndex()]),
+                       engineStarting_));
 }
 
 void Form1::ShowEngineStarting(bool starting) {
@@ -391,12 +352,6 @@ void Form1::ShowEngineStarting(bool starting) {
     unsetCursor();
   }
   DescribeGraph();
-}
-
-void Form1::ShowRunning(bool running) {
-  Start->setText(tr(running ? kStopCaption : kStartCaption));
-  if (figures_)
-    figures_->SetRunning(running);
 }
 
 }  // namespace window

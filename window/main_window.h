@@ -12,10 +12,11 @@
 #include "graph/graph_view.h"
 #include "graph/sample_history.h"
 #include "platform/interval_timer.h"
-#include "sampling/monitor_figures.h"
 #include "sampling/poll_cycle.h"
 #include "sampling/population_table.h"
-#include "sampling/sample_record.h"
+#include "sampling/sample_sink.h"
+#include "window/graph_sink.h"
+#include "window/grid_sink.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -25,17 +26,19 @@ class QPushButton;
 namespace window {
 
 class FlexGridWidget;
+class GraphReadout;
 class PictureBox;
 
-// The program's only window. It owns every control and all of the program's state, wires each
-// control's event to its handler, and implements the steps of a sample for the poll cycle.
+// The program's only window. It owns every control and the state of the grid, the graph and
+// the poll cycle, and wires each control's event to its handler; samples go from the poll
+// cycle to the sinks that start-up adds (SampleTo), its own grid and graph among them.
 // Every handler is entered through one guard: an error that reaches it is shown in a message
 // box that names it, and the program then ends with a non-zero status. Handlers never run
 // inside one another: while one waits for the engine (the event loop runs meanwhile), every
 // other handler, closing the window included, is held and runs in order once the running one
 // has returned; a tick that falls due meanwhile is held once and runs after them. Once the
 // window's close is accepted, or SIGTERM or SIGINT has arrived, nothing more is handled.
-class Form1 final : public QWidget, private sampling::SampleSteps {
+class Form1 final : public QWidget {
   Q_OBJECT
 
   // First, so Timer1 can refer to it.
@@ -70,17 +73,15 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   // a disabled box never shows to the keyboard; null where it is available.
   QLabel* Check1Note = nullptr;
 
-  // From now on every sample is appended to `record` as well, with its wall time and the time
-  // the window was made (this run's start). A write that fails shows one message naming the
-  // file, and recording stops; monitoring goes on.
-  void RecordTo(std::unique_ptr<sampling::RecordFile> record) { record_ = std::move(record); }
-
-  // From now on the figures follow monitoring: its state, its ticks and every sample.
-  void ExportTo(sampling::MonitorFigures& figures);
+  // From now on `sink` follows monitoring too, after the sinks added before it.
+  void SampleTo(sampling::SampleSink& sink) { poll_.AddSink(sink); }
+  // The window's own sinks: the readings grid, and the graph with its description.
+  sampling::SampleSink& Grid() { return gridSink_; }
+  sampling::SampleSink& Graph() { return graphSink_; }
 
   // The state, read by tests.
   const graph::SampleHistory& History() const { return history_; }
-  const sampling::PopulationTable& Population() const { return population_; }
+  const sampling::PopulationTable& Population() const { return poll_.Population(); }
   const sampling::PollCycle& Poll() const { return poll_; }
   const graph::GraphView& View() const { return view_; }
 
@@ -95,18 +96,6 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   void Start_Click();
   void Timer1_Timer();
   void ToggleScale_Click();
-
-  // sampling::SampleSteps
-  void EmptyRings() override;
-  void DrawBackground() override;
-  void ReadPopulation() override;
-  void ShowReadings() override;
-  void StoreSample() override;
-  void RedrawGraph() override;
-  void ShowRunning(bool running) override;
-
-  // After a failed write to the record: shows the message once, and recording stops.
-  void StopRecordingIfFailed(const std::optional<std::string>& failure);
 
   // Tells assistive tools what the graph now shows (Picture1's description).
   void DescribeGraph();
@@ -129,17 +118,16 @@ class Form1 final : public QWidget, private sampling::SampleSteps {
   bool handling_ = false;
   std::deque<Handler> held_;
   bool tickHeld_ = false;
-  std::unique_ptr<sampling::RecordFile> record_;
   bool engineStarting_ = false;
-  sampling::MonitorFigures* figures_ = nullptr;
-  const std::chrono::system_clock::time_point runStart_ = std::chrono::system_clock::now();
+  GraphReadout* readout_ = nullptr;  // a child of Picture1
 
   // The state of the subsystems, in the order they are first named by the window's state:
-  // ring indices and series, the readings and totals, the world times, the graph geometry.
+  // ring indices and series, the readings and totals with the world times, the graph geometry.
   graph::SampleHistory history_;
-  sampling::PopulationTable population_;
   sampling::PollCycle poll_;
   graph::GraphView view_;
+  GridSink gridSink_;
+  GraphSink graphSink_;
 };
 
 // The text of the box that reports an unhandled error: its number and its description.

@@ -6,6 +6,7 @@
 #include <QRegion>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 namespace window {
@@ -102,6 +103,25 @@ void PlotLine(QImage& image, int x1, int y1, int x2, int y2, QRgb colour) {
   }
 }
 
+// The same line antialiased through `painter` (open on the image, in device pixels), one device
+// pixel wide, each end in the middle of its device pixel and the ends squared off half a pixel
+// beyond, so that a level or upright line still covers exactly one row or column of pixels.
+// Filled as that rectangle, which Qt covers by area: its own thin-line stroker spreads a
+// slanted line of one pixel over two at half strength.
+void PlotSmoothLine(QPainter& painter, int x1, int y1, int x2, int y2, QRgb colour) {
+  const QPointF from(x1 + 0.5, y1 + 0.5);
+  const QPointF to(x2 + 0.5, y2 + 0.5);
+  const QPointF delta = to - from;
+  const double length = std::hypot(delta.x(), delta.y());
+  // Half a pixel along the line and across it; a line of no length is its one pixel.
+  const QPointF along = length > 0 ? delta * (0.5 / length) : QPointF(0.5, 0);
+  const QPointF across(-along.y(), along.x());
+  const QPointF corners[] = {from - along + across, to + along + across, to + along - across,
+                             from - along - across};
+  painter.setBrush(QColor::fromRgb(colour));
+  painter.drawConvexPolygon(corners, 4);
+}
+
 }  // namespace
 
 PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
@@ -114,6 +134,21 @@ PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
 
 PictureBox::~PictureBox() = default;
 
+QPainter& PictureBox::SmoothPainter() {
+  if (!smooth_) {
+    smooth_ = std::make_unique<QPainter>(&image_);
+    const qreal ratio = image_.devicePixelRatio();
+    smooth_->scale(1 / ratio, 1 / ratio);  // device pixels, not logical ones
+    smooth_->setRenderHint(QPainter::Antialiasing);
+    smooth_->setPen(Qt::NoPen);
+  }
+  return *smooth_;
+}
+
+void PictureBox::EndSmoothPainter() {
+  smooth_.reset();
+}
+
 float PictureBox::Width() const {
   return static_cast<float>(width() * kTwipsPerLogicalPixel);
 }
@@ -125,6 +160,7 @@ float PictureBox::Height() const {
 void PictureBox::Clear() {
   ++clearCount_;
   BeginDrawing();
+  EndSmoothPainter();
   image_.fill(Qt::black);
 }
 
@@ -140,9 +176,17 @@ void PictureBox::Line(float x1, float y1, float x2, float y2, core::Colour colou
   if (!ClipSegment(ax, ay, bx, by, -1, -1, image_.width() + 1, image_.height() + 1))
     return;
   // Each end is the device pixel that holds it.
-  PlotLine(image_, static_cast<int>(std::floor(ax)), static_cast<int>(std::floor(ay)),
-           static_cast<int>(std::floor(bx)), static_cast<int>(std::floor(by)),
-           qRgb(core::RedOf(colour), core::GreenOf(colour), core::BlueOf(colour)));
+  const int fromX = static_cast<int>(std::floor(ax));
+  const int fromY = static_cast<int>(std::floor(ay));
+  const int toX = static_cast<int>(std::floor(bx));
+  const int toY = static_cast<int>(std::floor(by));
+  const QRgb rgb = qRgb(core::RedOf(colour), core::GreenOf(colour), core::BlueOf(colour));
+  if (image_.devicePixelRatio() > 1) {
+    PlotSmoothLine(SmoothPainter(), fromX, fromY, toX, toY, rgb);
+  } else {
+    EndSmoothPainter();  // writes straight into the image
+    PlotLine(image_, fromX, fromY, toX, toY, rgb);
+  }
 }
 
 void PictureBox::MoveTo(float x, float y) {
@@ -157,7 +201,24 @@ void PictureBox::LineTo(float x, float y, core::Colour colour) {
 }
 
 QImage PictureBox::Snapshot() {
+  EndSmoothPainter();
   return image_;
+}
+
+void PictureBox::ShowMarker(std::optional<float> x) {
+  if (x == marker_)
+    return;
+  marker_ = x;
+  update(contentsRect());
+}
+
+QPointF PictureBox::TwipsAt(QPointF position) const {
+  const QPointF inside = position - QPointF(contentsRect().topLeft()) + QPointF(0.5, 0.5);
+  return inside * kTwipsPerLogicalPixel;
+}
+
+QPointF PictureBox::PositionOf(QPointF twips) const {
+  return QPointF(contentsRect().topLeft()) + twips / kTwipsPerLogicalPixel;
 }
 
 bool PictureBox::event(QEvent* event) {
@@ -169,6 +230,7 @@ bool PictureBox::event(QEvent* event) {
 
 void PictureBox::paintEvent(QPaintEvent* event) {
   ++paintCount_;
+  EndSmoothPainter();  // what a parent's paint has just drawn is in the image
   if (image_.devicePixelRatio() != devicePixelRatioF()) {
     // The ratio changed without a screen change event; catch up after this paint, which
     // shows the old picture scaled meanwhile.
@@ -182,6 +244,14 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     painter.setClipRect(inside);
     painter.fillRect(inside, Qt::black);  // shows only where the image falls short
     painter.drawImage(inside.topLeft(), image_);
+    if (marker_) {
+      // On the device pixel column that holds the marker's x, as a drawn line's end would be.
+      const qreal ratio = image_.devicePixelRatio();
+      const qreal column = std::floor(double{*marker_} * ratio / kTwipsPerLogicalPixel);
+      painter.fillRect(
+          QRectF(inside.left() + column / ratio, inside.top(), 1 / ratio, inside.height()),
+          Qt::white);
+    }
     painter.restore();
   }
   if (!inside.contains(event->rect())) {
@@ -202,6 +272,7 @@ void PictureBox::resizeEvent(QResizeEvent* event) {
 }
 
 void PictureBox::SyncImage() {
+  EndSmoothPainter();
   const qreal ratio = devicePixelRatioF();
   const QSize size = DeviceSize(contentsRect().size(), ratio);
   if (image_.size() == size && image_.devicePixelRatio() == ratio)
@@ -238,6 +309,7 @@ void PictureBox::BeginDrawing() {
 }
 
 void PictureBox::Flush() {
+  EndSmoothPainter();
   flushPending_ = false;
   ++updateRequests_;
   update(contentsRect());

@@ -30,7 +30,8 @@ void FillHistory(graph::SampleHistory& history) {
   for (int n = 1; n <= 101 + 37; ++n) {
     history.StoreSample({sampling::CellValue::Number(1000 + 900 * std::sin(n * 0.1)),
                          sampling::CellValue::Number(50000 + 40000 * std::cos(n * 0.07)),
-                         sampling::CellValue::Number(n % 90)});
+                         sampling::CellValue::Number(n % 90)},
+                        n);
   }
 }
 

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "platform/dbus/bus_address.h"
-#include "platform/dbus/event_wait.h"
+#include "platform/qt/event_wait.h"
 
 namespace platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "platform/dbus/event_wait.h"
+#include "platform/qt/event_wait.h"
 
 namespace platform {
 namespace {

@@ -1,5 +1,5 @@
-// The plain layers' texts: English until a lookup is installed, and arguments put where the
-// (translated) text says, each once.
+// Arguments put where the (translated) text says, each once. The lookup itself is tested with
+// the window's catalogues (tests/window/language_test.cpp).
 #include <string>
 
 #include <gtest/gtest.h>
@@ -25,18 +25,6 @@ TEST(Substitute, PutsEachArgumentWhereItsNumberStands) {
   };
   for (const Row& row : rows)
     EXPECT_EQ(core::Substitute(row.text, {row.first, "gone"}), row.expected) << row.what;
-}
-
-std::string Shouting(const char* context, const char* text) {
-  return std::string(context) + ":" + text + "!";
-}
-
-TEST(Translate, EnglishUntilALookupIsInstalledAndAgainAfterItIsRemoved) {
-  EXPECT_EQ(core::Translate("ctx", "Overflow"), "Overflow");
-  core::InstallTranslator(Shouting);
-  EXPECT_EQ(core::Translate("ctx", "Overflow"), "ctx:Overflow!");
-  core::InstallTranslator(nullptr);
-  EXPECT_EQ(core::Translate("ctx", "Overflow"), "Overflow");
 }
 
 }  // namespace

@@ -262,7 +262,9 @@ TEST_F(MacroCommandTest, NextInResultBeforeTheFirstExecuteIsAnInvalidArgument) {
 // Each query is timed once, over its whole life, also when it fails.
 TEST_F(MacroCommandTest, EveryQueryIsTimedOnceFromConnectingToRelease) {
   std::vector<std::chrono::steady_clock::duration> timed;
-  engine::ObserveQueries([&](std::chrono::steady_clock::duration took) { timed.push_back(took); });
+  const engine::QueryObserver observer = [&](std::chrono::steady_clock::duration took) {
+    timed.push_back(took);
+  };
   engine_.SetReply("script", "42");
   // Time that passes inside the request counts as the query's.
   engine_.WhileRequesting([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
@@ -281,7 +283,7 @@ TEST_F(MacroCommandTest, EveryQueryIsTimedOnceFromConnectingToRelease) {
     engine_.SetFault(Method::kRequestCommand, row.requestFault);
     engine_.FailCreation(row.noServer);
     try {
-      engine::CMacro macro;
+      engine::CMacro macro(observer);
       macro.Cmd("script");
       macro.Execute();
     } catch (const core::Error&) {
@@ -291,9 +293,8 @@ TEST_F(MacroCommandTest, EveryQueryIsTimedOnceFromConnectingToRelease) {
       EXPECT_GE(timed[0], std::chrono::milliseconds(20));
     }
   }
-  engine::ObserveQueries({});
   engine_.FailCreation(false);
   engine_.SetFault(Method::kRequestCommand, Fault::kNone);
   { engine::CMacro untimed; }
-  EXPECT_EQ(timed.size(), 1u) << "no observer, nothing told";
+  EXPECT_EQ(timed.size(), 1u) << "a query of its own, told to no one";
 }

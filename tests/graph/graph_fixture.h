@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ inline graph::SampleTotals TotalsOf(int n) {
           sampling::CellValue::Number(n % 7)};
 }
 
+// The world time of sample n of a run, apart from its totals.
+inline std::int32_t WorldTimeOf(int n) {
+  return 5000 + 3 * n;
+}
+
 // A window's worth of history and view, laid out as at load on a picture area of the layout's
 // size, with the recorder as the surface.
 class GraphFixture : public ::testing::Test {
@@ -31,8 +37,10 @@ class GraphFixture : public ::testing::Test {
 
   // Stores the next `count` samples of the run.
   void Store(int count) {
-    for (int i = 0; i < count; ++i)
-      history.StoreSample(TotalsOf(++stored));
+    for (int i = 0; i < count; ++i) {
+      ++stored;
+      history.StoreSample(TotalsOf(stored), WorldTimeOf(stored));
+    }
   }
 
   // The recorded operations of one kind.

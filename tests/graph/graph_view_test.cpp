@@ -256,8 +256,8 @@ TEST_F(GraphViewTest, FullScaleTotalsReachTheTopEdge) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     history.EmptyRings();
-    history.StoreSample(row.totals);
-    history.StoreSample(row.totals);
+    history.StoreSample(row.totals, 0);
+    history.StoreSample(row.totals, 0);
     surface.operations.clear();
     view.RedrawGraph();
     const std::vector<Operation> segments = Segments(surface.operations);

@@ -138,11 +138,11 @@ TEST_F(SampleHistoryTest, ConvertsTotalsHalfToEven) {
     graph::SampleHistory fresh;
     const graph::SampleTotals totals = {row.total, row.total, row.total};
     if (row.error == 0) {
-      fresh.PushSample(0, totals);
+      fresh.PushSample(0, totals, 1);
       for (int i = 0; i < graph::kSeriesCount; ++i)
         EXPECT_EQ(fresh.Series(i).Samples[0][0], row.stored);
     } else {
-      EXPECT_EQ(ErrorOf([&] { fresh.PushSample(0, totals); }), row.error);
+      EXPECT_EQ(ErrorOf([&] { fresh.PushSample(0, totals, 1); }), row.error);
     }
   }
 }
@@ -167,10 +167,10 @@ TEST_F(SampleHistoryTest, OverflowLeavesThePartialPush) {
     SCOPED_TRACE(row.name);
     graph::SampleHistory fresh;
     for (int n = 1; n <= row.before; ++n)
-      fresh.PushSample(0, TotalsOf(n));
+      fresh.PushSample(0, TotalsOf(n), n);
     const std::int32_t oldEnergy = fresh.Series(1).Samples[0][row.slot];
     const std::int32_t oldSpeed = fresh.Series(2).Samples[0][row.slot];
-    EXPECT_EQ(ErrorOf([&] { fresh.PushSample(0, bad); }), core::kOverflow);
+    EXPECT_EQ(ErrorOf([&] { fresh.PushSample(0, bad, 0); }), core::kOverflow);
     EXPECT_EQ(fresh.Series(0).Samples[0][row.slot], 7);
     EXPECT_EQ(fresh.Series(1).Samples[0][row.slot], oldEnergy);
     EXPECT_EQ(fresh.Series(2).Samples[0][row.slot], oldSpeed);
@@ -185,7 +185,7 @@ TEST_F(SampleHistoryTest, OverflowOnTheLongScaleSkipsTheShortPush) {
   ASSERT_TRUE(history.IsLongScaleTick());
   const graph::SampleTotals bad = {sampling::CellValue::Number(1e12), sampling::CellValue(),
                                    sampling::CellValue()};
-  EXPECT_EQ(ErrorOf([&] { history.StoreSample(bad); }), core::kOverflow);
+  EXPECT_EQ(ErrorOf([&] { history.StoreSample(bad, 0); }), core::kOverflow);
   EXPECT_EQ(history.RingLast(1), 0);
   EXPECT_EQ(history.RingLast(0), 0);
 }
@@ -202,15 +202,15 @@ TEST_F(SampleHistoryTest, EmptyingKeepsTheSamplesInTheirSlots) {
   EXPECT_EQ(history.Series(0).Samples[0][48], 150);
 
   // A new run starts again at slot 0, short scale only.
-  history.StoreSample(TotalsOf(1));
+  history.StoreSample(TotalsOf(1), 1);
   EXPECT_EQ(history.RingLast(0), 0);
   EXPECT_EQ(history.RingLast(1), -1);
   EXPECT_EQ(history.Series(0).Samples[0][0], 1);
 }
 
 TEST_F(SampleHistoryTest, RejectsAScaleOutOfRange) {
-  EXPECT_EQ(ErrorOf([&] { history.PushSample(2, TotalsOf(1)); }), core::kInvalidArgument);
-  EXPECT_EQ(ErrorOf([&] { history.PushSample(-1, TotalsOf(1)); }), core::kInvalidArgument);
+  EXPECT_EQ(ErrorOf([&] { history.PushSample(2, TotalsOf(1), 1); }), core::kInvalidArgument);
+  EXPECT_EQ(ErrorOf([&] { history.PushSample(-1, TotalsOf(1), 1); }), core::kInvalidArgument);
   EXPECT_EQ(history.RingLast(0), -1);
 }
 

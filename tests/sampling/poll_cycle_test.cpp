@@ -1,5 +1,6 @@
 #include "sampling/poll_cycle.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "core/error.h"
+#include "platform/interval_timer.h"
 #include "platform/message_box.h"
+#include "sampling/population_table.h"
 #include "tests/support/error_of.h"
 #include "tests/support/manual_interval_timer.h"
 #include "tests/support/recording_message_box.h"
@@ -22,41 +25,48 @@ using Engine = testsupport::ScriptedEngine;
 using sampling::kTimeScript;
 using testsupport::ErrorOf;
 
-// Stands in for the window: logs every step, with the state the cycle shows at that moment.
-class RecordingSteps final : public sampling::SampleSteps {
+// Stands in for the grid, the graph, the record and the figures: logs what it is told, with the
+// state the cycle shows at that moment.
+class RecordingSink final : public sampling::SampleSink {
  public:
-  void EmptyRings() override { log.push_back("EmptyRings"); }
-  void DrawBackground() override { log.push_back("DrawBackground"); }
-  void ReadPopulation() override {
-    log.push_back("ReadPopulation");
-    samples.push_back(cycle->WorldTime());
-    if (failPopulation)
+  RecordingSink(const sampling::PollCycle& cycle, const platform::IntervalTimer& timer)
+      : cycle_(cycle), timer_(timer) {}
+
+  void Switched(bool running) override {
+    log.push_back(std::string(running ? "on" : "off") + " at " + std::to_string(timer_.Interval()));
+  }
+  void TickRan() override { log.push_back("tick"); }
+  void QueryEnded(std::chrono::steady_clock::duration) override { ++queries; }
+  void TakeSample(const sampling::Sample& sample) override {
+    log.push_back("sample next " + std::to_string(cycle_.NextSampleTime()));
+    samples.push_back(sample.worldTime);
+    EXPECT_EQ(sample.worldTime, cycle_.WorldTime());
+    EXPECT_EQ(&sample.readings, &cycle_.Population().Readings);
+    EXPECT_EQ(&sample.totals, &cycle_.Population().Totals);
+    walls.push_back(sample.wall);
+    if (failSample)
       throw core::TypeMismatch();
   }
-  void ShowReadings() override { log.push_back("ShowReadings"); }
-  void StoreSample() override { log.push_back("StoreSample"); }
-  void RedrawGraph() override {
-    log.push_back("RedrawGraph next " + std::to_string(cycle->NextSampleTime()));
-  }
-  void ShowRunning(bool running) override {
-    log.push_back(std::string(running ? "Running" : "Stopped") + " at " +
-                  std::to_string(timer->Interval()));
-    EXPECT_EQ(cycle->Running(), running);
-  }
 
-  const sampling::PollCycle* cycle = nullptr;
-  const platform::IntervalTimer* timer = nullptr;
-  bool failPopulation = false;
+  bool failSample = false;
   std::vector<std::string> log;
   std::vector<std::int32_t> samples;  // the world time at each sample
+  std::vector<std::chrono::system_clock::time_point> walls;
+  int queries = 0;
+
+ private:
+  const sampling::PollCycle& cycle_;
+  const platform::IntervalTimer& timer_;
 };
 
-// A window's worth of poll cycle: the manual Timer1 wired to Timer1_Timer, as the window does.
+// A window's worth of poll cycle: the manual Timer1 wired to Timer1_Timer, as the window does,
+// a wall clock that moves one second per sample, and two sinks.
 struct Rig {
   Rig() {
-    steps.cycle = &cycle;
-    steps.timer = &timer;
+    engine.SetReply(sampling::PopulationScript(), "");  // no individuals, unless a case says
     timer.OnTick([this] { cycle.Timer1_Timer(); });
+    cycle.AddSink(sink);
+    cycle.AddSink(second);
   }
   // A tick whose time read answers `reply`; returns the error number, if any.
   std::optional<std::int32_t> Tick(const std::string& reply) {
@@ -69,8 +79,13 @@ struct Rig {
   testsupport::RecordingMessageBox box;
   platform::ScopedMessageBox installed{box};
   testsupport::ManualIntervalTimer timer;
-  RecordingSteps steps;
-  sampling::PollCycle cycle{timer, steps};
+  int wallSeconds = 0;
+  sampling::PollCycle cycle{
+      timer, [this] {
+        return std::chrono::system_clock::time_point(std::chrono::seconds(++wallSeconds));
+      }};
+  RecordingSink sink{cycle, timer};
+  RecordingSink second{cycle, timer};
 };
 
 struct Event {
@@ -141,7 +156,7 @@ TEST(PollCycle, TickSequences) {
           break;
       }
     }
-    EXPECT_EQ(rig.steps.samples, row.samples);
+    EXPECT_EQ(rig.sink.samples, row.samples);
     EXPECT_EQ(rig.TimeReads(), row.timeReads);
     EXPECT_EQ(rig.engine.LiveHandles(), 0);
     EXPECT_EQ(rig.engine.LiveObjects(), 0);
@@ -151,43 +166,55 @@ TEST(PollCycle, TickSequences) {
 TEST(PollCycle, StartAndStop) {
   Rig rig;
   rig.cycle.Start_Click();
-  EXPECT_EQ(rig.steps.log,
-            (std::vector<std::string>{"EmptyRings", "DrawBackground", "Running at 100"}));
+  // The sinks are told before the first tick can come.
+  EXPECT_EQ(rig.sink.log, std::vector<std::string>{"on at 0"});
+  EXPECT_EQ(rig.timer.Interval(), 100);
   EXPECT_EQ(rig.cycle.NextSampleTime(), -1);
   ASSERT_EQ(rig.Tick("12"), std::nullopt);
 
-  rig.steps.log.clear();
+  rig.sink.log.clear();
   rig.engine.ClearCalls();
   rig.cycle.Start_Click();
   // Stopping only stops: no engine call, no drawing, the times stay.
-  EXPECT_EQ(rig.steps.log, std::vector<std::string>{"Stopped at 0"});
+  EXPECT_EQ(rig.sink.log, std::vector<std::string>{"off at 0"});
+  EXPECT_EQ(rig.second.log,
+            (std::vector<std::string>{"on at 0", "tick", "sample next -1", "off at 0"}));
   EXPECT_TRUE(rig.engine.Calls().empty());
   EXPECT_EQ(rig.cycle.WorldTime(), 12);
   EXPECT_EQ(rig.cycle.NextSampleTime(), 13);
 
   // The decision is the interval's, whatever the caption says.
   rig.timer.SetInterval(25);
-  rig.steps.log.clear();
+  rig.sink.log.clear();
   rig.cycle.Start_Click();
-  EXPECT_EQ(rig.steps.log, std::vector<std::string>{"Stopped at 0"});
+  EXPECT_EQ(rig.sink.log, std::vector<std::string>{"off at 0"});
 }
 
-TEST(PollCycle, ASampleRunsItsFourStepsThenMovesNextSampleTime) {
+TEST(PollCycle, ASampleGoesToEverySinkInTurnThenMovesNextSampleTime) {
   Rig rig;
+  rig.engine.SetReply(sampling::PopulationScript(), "30|500|5|31|600|6");
   rig.cycle.Start_Click();
-  rig.steps.log.clear();
+  rig.sink.log.clear();
   rig.engine.ClearCalls();
   ASSERT_EQ(rig.Tick("41"), std::nullopt);
-  EXPECT_EQ(rig.steps.log, (std::vector<std::string>{"ReadPopulation", "ShowReadings",
-                                                     "StoreSample", "RedrawGraph next -1"}));
+  EXPECT_EQ(rig.sink.log, (std::vector<std::string>{"tick", "sample next -1"}));
+  EXPECT_EQ(rig.sink.log, std::vector<std::string>(rig.second.log.end() - 2, rig.second.log.end()));
   EXPECT_EQ(rig.cycle.NextSampleTime(), 42);
-  // The read is one whole query of its own.
-  EXPECT_EQ(rig.engine.Methods(),
-            (std::vector<std::string>{"create", "CreateCommand", "LoadCommand", "RequestCommand",
-                                      "DestroyCommand", "release"}));
+  EXPECT_EQ(rig.cycle.Population().Readings[1][0].DisplayText(), "10");
+  EXPECT_EQ(rig.cycle.Population().Totals[1].DisplayText(), "1100");
+  // The time read, then the population read: each one whole query of its own, each told.
+  const std::vector<std::string> query{"create",         "CreateCommand",  "LoadCommand",
+                                       "RequestCommand", "DestroyCommand", "release"};
+  std::vector<std::string> both = query;
+  both.insert(both.end(), query.begin(), query.end());
+  EXPECT_EQ(rig.engine.Methods(), both);
   EXPECT_EQ(rig.engine.Count("LoadCommand", kTimeScript), 1);
+  EXPECT_EQ(rig.sink.queries, 2);
+  EXPECT_EQ(rig.second.queries, 2);
 
   ASSERT_EQ(rig.Tick("41"), std::nullopt);
+  EXPECT_EQ(rig.sink.queries, 3) << "a tick that only reads is one query";
+  EXPECT_EQ(rig.sink.log.back(), "tick");
   const auto& calls = rig.engine.Calls();
   EXPECT_NE(calls[1].handle, calls[7].handle) << "each read gets a handle of its own";
 }
@@ -217,7 +244,7 @@ TEST(PollCycle, TimeReplies) {
     Rig rig;
     rig.cycle.Start_Click();
     ASSERT_EQ(rig.Tick("7"), std::nullopt);
-    rig.steps.samples.clear();
+    rig.sink.samples.clear();
     if (row.error == 0) {
       EXPECT_EQ(rig.Tick(row.reply), std::nullopt);
       EXPECT_EQ(rig.cycle.WorldTime(), row.worldTime);
@@ -225,7 +252,7 @@ TEST(PollCycle, TimeReplies) {
       EXPECT_EQ(rig.Tick(row.reply), row.error);
       EXPECT_EQ(rig.cycle.WorldTime(), 7);
       EXPECT_EQ(rig.cycle.NextSampleTime(), 8);
-      EXPECT_TRUE(rig.steps.samples.empty());
+      EXPECT_TRUE(rig.sink.samples.empty());
       EXPECT_TRUE(rig.box.texts.empty());  // the engine link did not fail
     }
     EXPECT_EQ(rig.engine.LiveHandles(), 0);
@@ -236,10 +263,10 @@ TEST(PollCycle, TimeReplies) {
 TEST(PollCycle, LargestWorldTimeSamplesThenOverflowsKeepingNextSampleTime) {
   Rig rig;
   rig.cycle.Start_Click();
-  rig.steps.log.clear();
+  rig.sink.log.clear();
   EXPECT_EQ(rig.Tick("2147483647"), core::kOverflow);
-  EXPECT_EQ(rig.steps.log, (std::vector<std::string>{"ReadPopulation", "ShowReadings",
-                                                     "StoreSample", "RedrawGraph next -1"}));
+  EXPECT_EQ(rig.sink.log, (std::vector<std::string>{"tick", "sample next -1"}));
+  EXPECT_EQ(rig.second.samples, std::vector<std::int32_t>{2147483647}) << "every sink sampled";
   EXPECT_EQ(rig.cycle.WorldTime(), 2147483647);
   EXPECT_EQ(rig.cycle.NextSampleTime(), -1);
 }
@@ -249,25 +276,56 @@ TEST(PollCycle, EngineFailureEndsTheTickBeforeAnySample) {
   rig.cycle.Start_Click();
   ASSERT_EQ(rig.Tick("7"), std::nullopt);
   rig.engine.SetFault(Engine::Method::kRequestCommand, Engine::Fault::kFalse);
+  const int queries = rig.sink.queries;
   EXPECT_EQ(rig.Tick("9"), core::kEngineNotRun);
+  EXPECT_EQ(rig.sink.queries, queries + 1) << "a failed query is told too";
   EXPECT_EQ(rig.box.texts, std::vector<std::string>{"Could not execute macro."});
   EXPECT_EQ(rig.cycle.WorldTime(), 7);
-  EXPECT_EQ(rig.steps.samples, std::vector<std::int32_t>{7});
+  EXPECT_EQ(rig.sink.samples, std::vector<std::int32_t>{7});
   EXPECT_EQ(rig.engine.LiveHandles(), 0);  // released on the way out
   EXPECT_EQ(rig.engine.LiveObjects(), 0);
 }
 
-TEST(PollCycle, AFailedSampleStepLeavesNextSampleTimeSoTheNextTickSamplesAgain) {
+TEST(PollCycle, AFailedSampleLeavesNextSampleTimeSoTheNextTickSamplesAgain) {
+  const struct {
+    const char* what;
+    const char* population;
+    bool sinkFails;
+    std::vector<std::int32_t> sampledAtFirst;  // by the first sink
+    std::vector<std::int32_t> secondSampledAtFirst;
+  } rows[] = {
+      {"a population reply that is not a number", "x|1|2", false, {}, {}},
+      {"a sink that fails: the sinks after it see nothing", "", true, {7}, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Rig rig;
+    rig.engine.SetReply(sampling::PopulationScript(), row.population);
+    rig.cycle.Start_Click();
+    rig.sink.failSample = row.sinkFails;
+    EXPECT_EQ(rig.Tick("7"), core::kTypeMismatch);
+    EXPECT_EQ(rig.sink.samples, row.sampledAtFirst);
+    EXPECT_EQ(rig.second.samples, row.secondSampledAtFirst);
+    EXPECT_EQ(rig.cycle.NextSampleTime(), -1);
+    rig.sink.failSample = false;
+    rig.engine.SetReply(sampling::PopulationScript(), "");
+    ASSERT_EQ(rig.Tick("7"), std::nullopt);
+    EXPECT_EQ(rig.second.samples, std::vector<std::int32_t>{7});
+  }
+}
+
+TEST(PollCycle, EachSampleHasTheWallTimeOfItsOwnTick) {
   Rig rig;
   rig.cycle.Start_Click();
-  rig.steps.failPopulation = true;
-  rig.steps.log.clear();
-  EXPECT_EQ(rig.Tick("7"), core::kTypeMismatch);
-  EXPECT_EQ(rig.steps.log, std::vector<std::string>{"ReadPopulation"});
-  EXPECT_EQ(rig.cycle.NextSampleTime(), -1);
-  rig.steps.failPopulation = false;
-  ASSERT_EQ(rig.Tick("7"), std::nullopt);
-  EXPECT_EQ(rig.steps.samples, (std::vector<std::int32_t>{7, 7}));
+  for (const char* time : {"5", "5", "6"})
+    ASSERT_EQ(rig.Tick(time), std::nullopt);
+  using std::chrono::seconds;
+  using std::chrono::system_clock;
+  EXPECT_EQ(rig.sink.walls,
+            (std::vector<system_clock::time_point>{system_clock::time_point(seconds(1)),
+                                                   system_clock::time_point(seconds(2))}))
+      << "the clock is read once per sample, not per tick";
+  EXPECT_EQ(rig.second.walls, rig.sink.walls);
 }
 
 TEST(PollCycle, AFailingDestroyShowsItsBoxOncePerStartAndMonitoringGoesOn) {
@@ -278,7 +336,7 @@ TEST(PollCycle, AFailingDestroyShowsItsBoxOncePerStartAndMonitoringGoesOn) {
   for (const char* time : {"7", "8", "8", "9"})
     ASSERT_EQ(rig.Tick(time), std::nullopt) << "a destroy failure is not passed on";
   EXPECT_EQ(rig.box.texts, std::vector<std::string>{kDestroy});
-  EXPECT_EQ(rig.steps.samples, (std::vector<std::int32_t>{7, 8, 9}));
+  EXPECT_EQ(rig.sink.samples, (std::vector<std::int32_t>{7, 8, 9}));
 
   rig.cycle.Start_Click();  // stop: no box of its own
   rig.cycle.Start_Click();  // the next run shows the next failure again

@@ -30,6 +30,8 @@ TEST(EngineStart, TheWindowShowsThatItWaitsWhileTheEngineStarts) {
   testsupport::ManualIntervalTimer& ticks = *timer;
   std::vector<int> endings;
   window::Form1 form(std::move(timer), [&endings](int status) { endings.push_back(status); });
+  form.SampleTo(form.Grid());
+  form.SampleTo(form.Graph());
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 

@@ -25,8 +25,10 @@ std::vector<Sample> Ramp(int count) {  // the n-th sample has the totals n, 10 n
 
 void Push(graph::SampleHistory& history, int scale, const Sample& sample) {
   history.PushSample(
-      scale, {sampling::CellValue::Number(sample[0]), sampling::CellValue::Number(sample[1]),
-              sampling::CellValue::Number(sample[2])});
+      scale,
+      {sampling::CellValue::Number(sample[0]), sampling::CellValue::Number(sample[1]),
+       sampling::CellValue::Number(sample[2])},
+      0);
 }
 
 TEST(GraphDescription, GivesTheRangeOnShowAndTheLatestStepOfEachTotal) {

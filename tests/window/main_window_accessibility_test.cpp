@@ -10,7 +10,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QTimer>
+#include <QToolTip>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,11 @@ QAccessibleInterface* Accessible(QObject* object) {
   return QAccessible::queryAccessibleInterface(object);
 }
 
+// The text of the tooltip on show, as it reads.
+std::string TipText() {
+  return QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText().toStdString();
+}
+
 QString Name(QAccessibleInterface* iface) {
   return iface == nullptr ? QStringLiteral("<none>") : iface->text(QAccessible::Name);
 }
@@ -44,6 +53,8 @@ class MainWindowAccessibilityTest : public ::testing::Test {
     auto timer = std::make_unique<testsupport::ManualIntervalTimer>();
     timer_ = timer.get();
     form_ = std::make_unique<Form1>(std::move(timer), [](int) {});
+    form_->SampleTo(form_->Grid());
+    form_->SampleTo(form_->Graph());
     form_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     QApplication::setActiveWindow(form_.get());
@@ -331,6 +342,155 @@ TEST_F(MainWindowAccessibilityTest, EnterAndSpacePressTheFocusedButtonOnce) {
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
   QApplication::sendEvent(form_->Start, &release);
   EXPECT_EQ(clicks.count(), 1);
+}
+
+// The keys of the graph move a marker over the samples on show; the marked sample's readout,
+// its world time and its totals as the grid shows them, begins the graph's description.
+TEST_F(MainWindowAccessibilityTest, TheGraphsKeysMarkASampleThatBeginsTheDescription) {
+  QAccessibleInterface* graph = Accessible(form_->Picture1);
+  auto description = [&] { return graph->text(QAccessible::Description).toStdString(); };
+  form_->Start->click();
+  Sample("10", "0|100|2|");
+  Sample("20", "0|300|5|");
+  Sample("30", "0|250.5|1|");
+  form_->Picture1->setFocus();
+  ASSERT_TRUE(form_->Picture1->hasFocus());
+  const std::string whole = description();
+  ASSERT_EQ(whole.rfind("Time (100 seconds); samples on show: 3;", 0), 0u) << whole;
+
+  const std::string t10 = "World time 10: age 10, energy 100, speed 2";
+  const std::string t20 = "World time 20: age 20, energy 300, speed 5";
+  const std::string t30 = "World time 30: age 30, energy 250.5, speed 1";
+  const float step = form_->View().StepX();
+  struct Row {
+    const char* what;
+    Qt::Key key;
+    std::optional<int> marked;  // position of the marker, none when removed
+    std::string readout;
+  };
+  const Row rows[] = {
+      {"End: the newest", Qt::Key_End, 2, t30},
+      {"Left", Qt::Key_Left, 1, t20},
+      {"Left again", Qt::Key_Left, 0, t10},
+      {"Left at the oldest stays", Qt::Key_Left, 0, t10},
+      {"Right", Qt::Key_Right, 1, t20},
+      {"Home: the oldest", Qt::Key_Home, 0, t10},
+      {"End", Qt::Key_End, 2, t30},
+      {"Right at the newest stays", Qt::Key_Right, 2, t30},
+      {"Escape removes it", Qt::Key_Escape, std::nullopt, ""},
+      {"Left from none: the newest", Qt::Key_Left, 2, t30},
+      {"Escape", Qt::Key_Escape, std::nullopt, ""},
+      {"Right from none: the oldest", Qt::Key_Right, 0, t10},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    QTest::keyClick(form_->Picture1, row.key);
+    if (row.marked) {
+      ASSERT_TRUE(form_->Picture1->Marker().has_value());
+      EXPECT_EQ(*form_->Picture1->Marker(), step * static_cast<float>(*row.marked));
+      EXPECT_EQ(description(), row.readout + "; " + whole);
+      EXPECT_TRUE(QToolTip::isVisible());
+      EXPECT_EQ(TipText(), row.readout);
+    } else {
+      EXPECT_FALSE(form_->Picture1->Marker().has_value());
+      EXPECT_EQ(description(), whole);
+    }
+  }
+
+  // A new sample: the marker keeps its place, the description its sample and the new whole.
+  Sample("40", "0|100|2|");
+  EXPECT_EQ(*form_->Picture1->Marker(), 0.0f);
+  EXPECT_EQ(description().rfind(t10 + "; Time (100 seconds); samples on show: 4;", 0), 0u)
+      << description();
+  // Start empties the graph, and the marker goes with its samples.
+  form_->Start->click();
+  form_->Start->click();
+  EXPECT_FALSE(form_->Picture1->Marker().has_value());
+  EXPECT_EQ(description(), "Time (100 seconds); no samples yet");
+
+  // Leaving the graph removes the marker.
+  Sample("50", "0|100|2|");
+  form_->Picture1->setFocus();
+  QTest::keyClick(form_->Picture1, Qt::Key_End);
+  ASSERT_TRUE(form_->Picture1->Marker().has_value());
+  QTest::keyClick(form_->Picture1, Qt::Key_Tab);
+  EXPECT_FALSE(form_->Picture1->hasFocus());
+  EXPECT_FALSE(form_->Picture1->Marker().has_value());
+  EXPECT_EQ(description().rfind("Time (100 seconds); samples on show: 1;", 0), 0u) << description();
+}
+
+// Hovering the graph: the tooltip reads the sample nearest to the pointer, on either scale.
+TEST_F(MainWindowAccessibilityTest, TheTooltipReadsTheSampleUnderThePointer) {
+  form_->Start->click();
+  Sample("10", "0|100|2|");
+  Sample("20", "0|300|5|");
+  Sample("30", "0|250.5|1|");
+  PictureBox* picture = form_->Picture1;
+  const auto hover = [&](float x) {
+    const QPoint at = picture->PositionOf(QPointF(x, 100)).toPoint();
+    QHelpEvent help(QEvent::ToolTip, at, picture->mapToGlobal(at));
+    QApplication::sendEvent(picture, &help);
+  };
+  const float step = form_->View().StepX();
+  struct Row {
+    const char* what;
+    float x;  // twips
+    const char* readout;
+  };
+  const Row rows[] = {
+      {"the oldest at the left edge", 0, "World time 10: age 10, energy 100, speed 2"},
+      {"nearer the second", step * 0.7f, "World time 20: age 20, energy 300, speed 5"},
+      {"right of the newest", 2000, "World time 30: age 30, energy 250.5, speed 1"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    hover(row.x);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(TipText(), row.readout);
+  }
+  EXPECT_FALSE(picture->Marker().has_value()) << "the pointer sets no marker";
+  // The long scale holds the second sample only; an empty scale shows no tooltip.
+  form_->ToggleScale->click();
+  hover(0);
+  EXPECT_EQ(TipText(), "World time 20: age 20, energy 300, speed 5");
+  form_->Start->click();
+  form_->Start->click();
+  QToolTip::hideText();  // it fades out
+  ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000))
+      << "the tooltip did not go within 5 s";
+  hover(0);
+  EXPECT_FALSE(QToolTip::isVisible());
+}
+
+// Ctrl+Q and Ctrl+W close the window from any control, as its close button does, and the
+// program then ends with status 0.
+TEST(DesktopKeys, CloseTheWindowAndEndTheProgramWithStatusZero) {
+  testsupport::ScriptedEngine engine;
+  testsupport::RecordingMessageBox box;
+  platform::ScopedMessageBox installed{box};
+  const struct {
+    Qt::Key key;
+    const char* what;
+  } rows[] = {{Qt::Key_Q, "Ctrl+Q"}, {Qt::Key_W, "Ctrl+W"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    int endings = 0;
+    Form1 form(std::make_unique<testsupport::ManualIntervalTimer>(), [&](int) { ++endings; });
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.MSFlexGrid1->setFocus();
+    QTimer::singleShot(0, &form,
+                       [&] { QTest::keyClick(form.MSFlexGrid1, row.key, Qt::ControlModifier); });
+    // The event loop ends when the last window closes; a limit in case it never does.
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QApplication::exit(99); });
+    limit.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0) << "the window did not close within 10 s";
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(endings, 0);
+    EXPECT_TRUE(box.texts.empty());
+  }
 }
 
 }  // namespace

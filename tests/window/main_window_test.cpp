@@ -25,10 +25,11 @@
 #include <prometheus/registry.h>
 #include <prometheus/text_serializer.h>
 
-#include "platform/dbus/event_wait.h"
+#include "platform/qt/event_wait.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/quit_on_signal.h"
 #include "sampling/monitor_figures.h"
+#include "sampling/record_sink.h"
 #include "sampling/sample_record.h"
 #include "tests/support/manual_interval_timer.h"
 #include "tests/support/recording_message_box.h"
@@ -53,6 +54,8 @@ class MainWindowTest : public ::testing::Test {
     timer_ = timer.get();
     form_ = std::make_unique<Form1>(std::move(timer),
                                     [this](int status) { endings_.push_back(status); });
+    form_->SampleTo(form_->Grid());  // as start-up wires the window
+    form_->SampleTo(form_->Graph());
     form_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     Settle();
@@ -391,7 +394,10 @@ TEST_F(MainWindowTest, SamplesGoToTheRecordUntilAWriteFails) {
   std::string error;
   auto record = sampling::RecordFile::Open(path, error);
   ASSERT_NE(record, nullptr) << error;
-  form_->RecordTo(std::move(record));
+  sampling::RecordSink recordSink(
+      std::move(record), std::chrono::system_clock::now(),
+      [](const std::string& failure) { platform::CurrentMessageBox().ShowStop(failure); });
+  form_->SampleTo(recordSink);
   const std::string before = sampling::Rfc3339Utc(std::chrono::system_clock::now());
   form_->Start->click();
   Tick("10", "7|100|2|");
@@ -441,7 +447,7 @@ TEST_F(MainWindowTest, TheFiguresFollowMonitoring) {
       return std::nullopt;
     return std::stod(text.substr(at + name.size() + 2));
   };
-  form_->ExportTo(figures);
+  form_->SampleTo(figures);
   EXPECT_EQ(value("tavrel_monitoring_running"), 0);
   form_->Start->click();
   EXPECT_EQ(value("tavrel_monitoring_running"), 1);
@@ -456,8 +462,8 @@ TEST_F(MainWindowTest, TheFiguresFollowMonitoring) {
   EXPECT_EQ(value("tavrel_sample_totals{series=\"energy\"}"), 900);
   EXPECT_EQ(value("tavrel_sample_individuals"), 1);
   EXPECT_GE(value("tavrel_last_sample_timestamp_seconds").value_or(0), before - 0.001);
-  EXPECT_EQ(value("tavrel_engine_query_duration_seconds_count"), 0)
-      << "queries are timed by the program's observer, not by the window";
+  EXPECT_EQ(value("tavrel_engine_query_duration_seconds_count"), 5)
+      << "two queries for each sample, one for the tick that only read the time";
   form_->Start->click();
   EXPECT_EQ(value("tavrel_monitoring_running"), 0);
   EXPECT_FALSE(timer_->Tick());

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -88,8 +89,24 @@ TEST_F(PictureBoxTest, ReportsItsOuterSizeInTwips) {
   EXPECT_EQ(view.PlotHeight(), 1595.0f);
 }
 
+// How much of `colour` a pixel drawn over black shows: 0 none, 1 all of it; -1 when the pixel
+// is not that colour at some strength (another hue).
+double StrengthOf(QRgb pixel, QRgb colour) {
+  const int most = std::max({qRed(colour), qGreen(colour), qBlue(colour)});
+  const double strength = double(std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)})) / most;
+  const int shown[] = {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+  const int full[] = {qRed(colour), qGreen(colour), qBlue(colour)};
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(shown[i] - strength * full[i]) > 2)
+      return -1;
+  }
+  return strength;
+}
+
 // Each line lands on the device pixels that hold its ends and between them, in its colour,
-// with one-pixel width, as it is shown inside the border.
+// with one-pixel width, as it is shown inside the border. Above a ratio of 1 a slanted line is
+// antialiased: the pixels on its path nearly full, the ones beside it a faint edge, never a
+// second line; level and upright lines stay exact at every ratio.
 TEST_F(PictureBoxTest, KnownLinesLandOnTheirDevicePixels) {
   struct Row {
     const char* name;
@@ -102,6 +119,7 @@ TEST_F(PictureBoxTest, KnownLinesLandOnTheirDevicePixels) {
       {"vertical grid line", 80.25f, 0, 80.25f, 1595, core::kGrey, qRgb(128, 128, 128)},
       {"diagonal", 300, 300, 1200, 1200, core::kYellow, qRgb(255, 255, 0)},
       {"backwards", 2400, 450, 1800, 450, core::kGreen, qRgb(0, 255, 0)},
+      {"steep and backwards", 1500, 100, 1200, 1400, core::kGreen, qRgb(0, 255, 0)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -110,20 +128,35 @@ TEST_F(PictureBoxTest, KnownLinesLandOnTheirDevicePixels) {
     Settle();
     const QImage shown = Rendered();
     const int ax = Device(row.x1), ay = Device(row.y1), bx = Device(row.x2), by = Device(row.y2);
+    const bool smooth = ratio > 1 && ax != bx && ay != by;
     const int steps = std::max(std::abs(bx - ax), std::abs(by - ay));
     for (int i = 0; i <= steps; ++i) {
-      const int x = ax + (bx - ax) * i / steps;
-      const int y = ay + (by - ay) * i / steps;
-      ASSERT_EQ(Inside(shown, x, y), row.shown) << "device pixel " << x << ", " << y;
+      // The pixel nearest to the line at this step.
+      const int x = ax + static_cast<int>(std::lround(double(bx - ax) * i / steps));
+      const int y = ay + static_cast<int>(std::lround(double(by - ay) * i / steps));
+      if (smooth) {
+        ASSERT_GE(StrengthOf(Inside(shown, x, y), row.shown), 0.5)
+            << "device pixel " << x << ", " << y;
+      } else {
+        ASSERT_EQ(Inside(shown, x, y), row.shown) << "device pixel " << x << ", " << y;
+      }
     }
-    // One pixel wide: the neighbours across the line stay black.
+    // One pixel wide: the neighbours across the line stay black, or show an edge only.
     const int mx = (ax + bx) / 2, my = (ay + by) / 2;
-    if (ay == by) {
-      EXPECT_EQ(Inside(shown, mx, my - 1), qRgb(0, 0, 0));
-      EXPECT_EQ(Inside(shown, mx, my + 1), qRgb(0, 0, 0));
+    const bool level = ay == by;
+    const QRgb before = level ? Inside(shown, mx, my - 1) : Inside(shown, mx - 1, my);
+    const QRgb after = level ? Inside(shown, mx, my + 1) : Inside(shown, mx + 1, my);
+    if (smooth) {
+      EXPECT_GE(StrengthOf(Inside(shown, mx, my), row.shown), 0.85);
+      for (const QRgb beside : {before, after}) {
+        EXPECT_GE(StrengthOf(beside, row.shown), 0.0);
+        EXPECT_LT(StrengthOf(beside, row.shown), 0.5);
+      }
+      EXPECT_GT(StrengthOf(before, row.shown) + StrengthOf(after, row.shown), 0.0)
+          << "not antialiased";
     } else {
-      EXPECT_EQ(Inside(shown, mx - 1, my), qRgb(0, 0, 0));
-      EXPECT_EQ(Inside(shown, mx + 1, my), qRgb(0, 0, 0));
+      EXPECT_EQ(before, qRgb(0, 0, 0));
+      EXPECT_EQ(after, qRgb(0, 0, 0));
     }
   }
 }
@@ -191,7 +224,8 @@ TEST_F(PictureBoxTest, ABurstOfDrawingAsksForOneRepaint) {
   view.ShowShortScale();
   for (int n = 1; n <= 150; ++n)
     history.StoreSample({sampling::CellValue::Number(n * 10), sampling::CellValue::Number(n * 500),
-                         sampling::CellValue::Number(n % 100)});
+                         sampling::CellValue::Number(n % 100)},
+                        n);
   Settle();
   for (int burst = 0; burst < 2; ++burst) {
     SCOPED_TRACE("burst " + std::to_string(burst));
@@ -216,7 +250,8 @@ TEST_F(PictureBoxTest, NoPaintsOnceIdle) {
   view.ShowShortScale();
   for (int n = 1; n <= 20; ++n)
     history.StoreSample({sampling::CellValue::Number(n), sampling::CellValue::Number(n),
-                         sampling::CellValue::Number(n)});
+                         sampling::CellValue::Number(n)},
+                        n);
   top.onPaint = [&] { view.Form_Paint(); };
   top.update();
   Settle();
@@ -321,6 +356,36 @@ TEST_F(PictureBoxTest, ShowsFocusOnItsBorderWithoutCoveringThePicture) {
   const QImage focused = Rendered();
   EXPECT_EQ(Inside(focused, inside.width() / 2, 0), qRgb(0, 255, 0));
   EXPECT_EQ(Inside(focused, 0, inside.height() / 3), qRgb(255, 255, 0));
+}
+
+// The marker is shown over the picture, one device pixel wide down the whole inside, on the
+// pixel column that holds its x; the picture itself stays as drawn, and comes back whole when the
+// marker goes.
+TEST_F(PictureBoxTest, TheMarkerLiesOverThePictureAndLeavesItAsDrawn) {
+  box->Clear();
+  box->Line(0, 750, 2000, 750, core::kRed);
+  Settle();
+  const QImage before = Rendered();
+  const QImage picture = box->Snapshot();
+  const int height = static_cast<int>(box->contentsRect().height() * ratio);
+  for (const float x : {0.0f, 401.25f, 1500.0f}) {
+    SCOPED_TRACE(x);
+    box->ShowMarker(x);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Inside(Rendered(), Device(x), 0) == qRgb(255, 255, 255); }, 5000))
+        << "the marker was not shown within 5 s";
+    const QImage shown = Rendered();
+    for (int y = 0; y < height; ++y)
+      ASSERT_EQ(Inside(shown, Device(x), y), qRgb(255, 255, 255)) << "device row " << y;
+    if (Device(x) > 0) {
+      EXPECT_EQ(Inside(shown, Device(x) - 1, 0), Inside(before, Device(x) - 1, 0));
+    }
+    EXPECT_EQ(Inside(shown, Device(x) + 1, 0), Inside(before, Device(x) + 1, 0));
+    EXPECT_EQ(box->Snapshot(), picture) << "the marker is no part of the picture";
+  }
+  box->ShowMarker(std::nullopt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Rendered() == before; }, 5000))
+      << "the picture did not come back whole within 5 s";
 }
 
 }  // namespace

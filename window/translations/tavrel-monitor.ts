@@ -340,6 +340,21 @@ Qt&apos;s own options, such as -platform, -style and -display, go on to Qt.</sou
     </message>
 </context>
 <context>
+    <name>window::GraphReadout</name>
+    <message>
+        <source>%1 %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>World time %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>window::KeepOnTopBox</name>
     <message>
         <source>Keep on top needs an X11 window system (X11 or XWayland).</source>

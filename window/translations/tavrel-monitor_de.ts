@@ -196,7 +196,7 @@ Qts eigene Optionen wie -platform, -style und -display gehen an Qt weiter.</tran
     </message>
     <message>
         <source>Find the engine on the session bus of USER on HOST, through &apos;ssh -xT [-p PORT] -- [USER@]HOST systemd-stdio-bridge&apos;. ssh must log in without asking (a key or an agent); HOST needs ssh and systemd. The user&apos;s id there is asked once through ssh (&apos;id -u&apos;) unless --remote-uid gives it. Not with --bus.</source>
-        <translation>Die Engine auf dem Sitzungsbus von USER auf HOST suchen, über &apos;ssh -xT [-p PORT] -- [USER@]HOST systemd-stdio-bridge&apos;. ssh muss sich ohne Nachfrage anmelden (Schlüssel oder Agent); HOST braucht ssh und systemd. Die Benutzerkennung dort wird einmal über ssh erfragt (&apos;id -u&apos;), außer --remote-uid gibt sie an. Nicht mit --bus.</translation>
+        <translation>Die Engine auf dem Sitzungsbus von USER auf HOST suchen, über „ssh -xT [-p PORT] -- [USER@]HOST systemd-stdio-bridge“. ssh muss sich ohne Nachfrage anmelden (Schlüssel oder Agent); HOST braucht ssh und systemd. Die Benutzerkennung dort wird einmal über ssh erfragt („id -u“), außer --remote-uid gibt sie an. Nicht mit --bus.</translation>
     </message>
     <message>
         <source>[USER@]HOST[:PORT]</source>
@@ -271,7 +271,7 @@ Qts eigene Optionen wie -platform, -style und -display gehen an Qt weiter.</tran
     </message>
     <message>
         <source>Run-time error &apos;%1&apos;:</source>
-        <translation>Laufzeitfehler &apos;%1&apos;:</translation>
+        <translation>Laufzeitfehler „%1“:</translation>
     </message>
     <message>
         <source>Toggle scale</source>
@@ -314,11 +314,11 @@ Qts eigene Optionen wie -platform, -style und -display gehen an Qt weiter.</tran
     <name>window::GraphDescription</name>
     <message>
         <source>%1; no samples yet</source>
-        <translation>%1; noch keine Proben</translation>
+        <translation>%1; noch keine Messungen</translation>
     </message>
     <message>
         <source>%1; samples on show: %2</source>
-        <translation>%1; gezeigte Proben: %2</translation>
+        <translation>%1; gezeigte Messungen: %2</translation>
     </message>
     <message>
         <source>; %1 %2 (lowest %3, highest %4)</source>
@@ -342,18 +342,33 @@ Qts eigene Optionen wie -platform, -style und -display gehen an Qt weiter.</tran
     </message>
 </context>
 <context>
+    <name>window::GraphReadout</name>
+    <message>
+        <source>%1 %2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>World time %1: %2</source>
+        <translation>Weltzeit %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>window::KeepOnTopBox</name>
     <message>
         <source>Keep on top needs an X11 window system (X11 or XWayland).</source>
-        <translation>„Immer oben“ braucht ein X11-Fenstersystem (X11 oder XWayland).</translation>
+        <translation>Ein Fenster immer im Vordergrund zu halten braucht ein X11-Fenstersystem (X11 oder XWayland).</translation>
     </message>
     <message>
         <source>Keep on top needs a window manager, and none is running.</source>
-        <translation>„Immer oben“ braucht einen Fenstermanager, und keiner läuft.</translation>
+        <translation>Ein Fenster immer im Vordergrund zu halten braucht einen Fenstermanager, und keiner läuft.</translation>
     </message>
     <message>
         <source>The window manager cannot keep a window on top (it does not support _NET_WM_STATE_ABOVE).</source>
-        <translation>Der Fenstermanager kann kein Fenster oben halten (er unterstützt _NET_WM_STATE_ABOVE nicht).</translation>
+        <translation>Der Fenstermanager kann kein Fenster im Vordergrund halten (er unterstützt _NET_WM_STATE_ABOVE nicht).</translation>
     </message>
 </context>
 <context>

@@ -1,4 +1,4 @@
-#include "platform/dbus/event_wait.h"
+#include "platform/qt/event_wait.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
