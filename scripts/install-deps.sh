@@ -12,7 +12,7 @@ packages=(
   libglib2.0-bin at-spi2-core python3-pyatspi openssh-server openssh-client systemd
   qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools qt6-translations-l10n
   prometheus-cpp-dev prometheus gnuplot-nox python3-pandas python3-matplotlib
-  libmicrohttpd-dev debhelper ninja-build blhc mandoc
+  libmicrohttpd-dev build-essential debhelper ninja-build blhc mandoc
 )
 locale=de_DE.UTF-8
 # These are here only for programs that the tests start themselves, on loopback (sshd and
