@@ -41,11 +41,21 @@ void PollCycle::Timer1_Timer() {
     return;
   for (SampleSink* sink : sinks_)
     sink->TickRan();
-  ReadWorldTime();
-  const bool due = worldTime_ >= nextSampleTime_ || nextSampleTime_ < 0;
+  bool due = false;
+  try {
+    ReadWorldTime();
+    due = worldTime_ >= nextSampleTime_ || nextSampleTime_ < 0;
+    if (due)
+      population_.ReadPopulation(worldTime_, [this](auto took) { QueryEnded(took); });
+  } catch (const core::Error& error) {
+    for (SampleSink* sink : sinks_)
+      sink->EngineFailed(error.Number());
+    throw;
+  }
+  for (SampleSink* sink : sinks_)
+    sink->EngineAnswered();
   if (!due)
     return;
-  population_.ReadPopulation(worldTime_, [this](auto took) { QueryEnded(took); });
   const Sample sample{worldTime_, population_.Readings, population_.Totals, wallClock_()};
   for (SampleSink* sink : sinks_)
     sink->TakeSample(sample);

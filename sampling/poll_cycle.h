@@ -42,7 +42,8 @@ class PollCycle {
   // sample to every sink and then sets NextSampleTime to WorldTime + 1, which fails with
   // overflow at the largest world time and leaves NextSampleTime as it was. A tick at
   // interval 0 (one already under way at a stop) does nothing at all. Each engine query is
-  // told to the sinks as it ends.
+  // told to the sinks as it ends; then EngineAnswered, or EngineFailed with the error's number
+  // when a query failed (a reply that is not a world time included).
   void Timer1_Timer();
 
   // Whether monitoring is on: the interval of Timer1 is not 0.

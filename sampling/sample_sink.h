@@ -30,6 +30,11 @@ class SampleSink {
   virtual void TickRan() {}
   // One engine query of the cycle ended, failed or not, after `took`.
   virtual void QueryEnded(std::chrono::steady_clock::duration /*took*/) {}
+  // Every engine query of a tick succeeded.
+  virtual void EngineAnswered() {}
+  // An engine query of a tick failed with the error numbered `number`; the error goes on to
+  // the caller after this.
+  virtual void EngineFailed(int /*number*/) {}
   // A sample was taken.
   virtual void TakeSample(const Sample& sample) = 0;
 };

@@ -11,8 +11,8 @@ packages=(
   librsvg2-bin help2man desktop-file-utils appstream dpkg-dev lintian file groff-base
   libglib2.0-bin at-spi2-core python3-pyatspi openssh-server openssh-client systemd
   qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools qt6-translations-l10n
-  prometheus-cpp-dev prometheus gnuplot-nox python3-pandas python3-matplotlib
-  libmicrohttpd-dev build-essential debhelper ninja-build blhc mandoc
+  prometheus-cpp-dev libmicrohttpd-dev prometheus slowhttptest gnuplot-nox python3-pandas
+  python3-matplotlib build-essential debhelper ninja-build blhc mandoc
 )
 locale=de_DE.UTF-8
 # These are here only for programs that the tests start themselves, on loopback (sshd and

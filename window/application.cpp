@@ -11,6 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "metrics/figures_sink.h"
+#include "metrics/metrics_exporter.h"
+#include "metrics/monitor_figures.h"
+#include "metrics/process_figures.h"
 #include "platform/dbus/bus_address.h"
 #include "platform/dbus/bus_automation.h"
 #include "platform/dbus/remote_user_id.h"
@@ -19,11 +23,9 @@
 #include "platform/qt/quit_on_signal.h"
 #include "platform/x11/display_check.h"
 #include "platform/x11/platform_choice.h"
-#include "sampling/monitor_figures.h"
 #include "sampling/record_sink.h"
 #include "window/command_line.h"
 #include "window/main_window.h"
-#include "window/metrics_exporter.h"
 #include "window/translations.h"
 
 namespace window {
@@ -96,11 +98,14 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
     }
   }
   // The figures exist before the window, so that the port is bound (or refused) first.
-  sampling::MonitorFigures figures;
-  std::unique_ptr<MetricsExporter> exporter;
+  metrics::MonitorFigures figures;
+  metrics::ProcessFigures process;
+  std::unique_ptr<metrics::MetricsExporter> exporter;
   if (!command.metrics.isEmpty()) {
     std::string error;
-    exporter = MetricsExporter::Start(command.metrics.toStdString(), figures.Registry(), error);
+    exporter = metrics::MetricsExporter::Start(
+        command.metrics.toStdString(),
+        [&figures, &process] { return figures.Exposition() + process.Exposition(); }, error);
     if (!exporter) {
       std::fprintf(stderr, "%s: %s\n", platform::kProgramName, error.c_str());
       return 1;
@@ -124,6 +129,8 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
     return 1;
   }
   platform::InstallBusAutomation(*bus);
+  figures.SetEngineLocation({command.host.isEmpty() ? command.bus.toStdString() : std::string(),
+                             command.host.toStdString()});
   platform::QuitOnTerminationSignals();
 
   Form1 form;
@@ -141,8 +148,9 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
         });
     form.SampleTo(*recordSink);
   }
+  metrics::FiguresSink figuresSink(figures);
   if (exporter)
-    form.SampleTo(figures);
+    form.SampleTo(figuresSink);
   if (beforeShow)
     beforeShow(form);
   form.show();

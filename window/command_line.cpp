@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <string>
 
+#include "metrics/listen_address.h"
 #include "platform/dbus/bus_address.h"
 #include "platform/message_box.h"
-#include "window/metrics_exporter.h"
 
 namespace window {
 
@@ -173,7 +173,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     result.action = CommandLine::Action::kFail;
     result.text = prefix + CommandLineText::tr("--record needs the name of a file.");
   } else if (parser.isSet(metrics)) {
-    const auto address = MetricsListenAddress(parser.value(metrics).toStdString());
+    const auto address = metrics::MetricsListenAddress(parser.value(metrics).toStdString());
     if (address) {
       result.metrics = QString::fromStdString(*address);
     } else {

@@ -11,6 +11,7 @@
 
 #include "graph/graph_view.h"
 #include "graph/sample_history.h"
+#include "metrics/monitor_figures.h"
 #include "platform/interval_timer.h"
 #include "sampling/poll_cycle.h"
 #include "sampling/population_table.h"

@@ -3,7 +3,8 @@
 a D-Bus bus of its own, its clock stopped so that its one sample stays the latest), two
 headless monitors recording them and serving --metrics on loopback, and Debian's prometheus
 scraping both. Once Prometheus has scraped each monitor twice, its HTTP API must answer the
-totals, world time and individuals of both equal to the monitors' latest CSV rows. Every
+totals, world time and individuals of both equal to the monitors' latest CSV rows, each
+engine up, and each engine's bus where its monitor found it. Every
 server listens on 127.0.0.1 on a free port, and the test stops all it started.
 
 Skips (status 77) where /usr/bin/prometheus is absent.
@@ -105,9 +106,11 @@ def last_row(record):
 
 # Two monitors, each beside its world.
 monitors = []
+addresses = {}  # the bus of each monitor's world, by its target
 for number, seed in enumerate(SEEDS):
     address = start_world(number, seed)
     port = free_port()
+    addresses[f"127.0.0.1:{port}"] = address
     record = os.path.join(work, f"world{number}.csv")
     monitor = subprocess.Popen(
         [monitor_path, "--bus", address, "--start", "--record", record,
@@ -155,34 +158,32 @@ def scraped_twice():
 
 wait_for("Prometheus did not scrape both monitors twice", scraped_twice, 30)
 
-answer = query('{job="tavrel", __name__=~"tavrel_sample_totals|tavrel_sample_world_time_seconds'
-               '|tavrel_sample_individuals"}')
+answer = query('{job="tavrel", __name__=~"tavrel_sample_(age|energy|speed|world_time_seconds'
+               '|individuals)|tavrel_engine_(up|info)"}')
 print("Prometheus answers:")
 values = {}
-for series in sorted(answer, key=lambda s: (s["metric"]["instance"], s["metric"]["__name__"],
-                                            s["metric"].get("series", ""))):
+for series in sorted(answer, key=lambda s: (s["metric"]["instance"], s["metric"]["__name__"])):
     labels = series["metric"]
-    print(f"  {labels['instance']} {labels['__name__']}"
-          f"{'{series=' + repr(labels['series']) + '}' if 'series' in labels else ''}"
-          f" = {series['value'][1]}")
-    values[(labels["instance"], labels["__name__"], labels.get("series"))] = \
-        float(series["value"][1])
+    bus = f"{{bus={labels['bus']!r}}}" if "bus" in labels else ""
+    print(f"  {labels['instance']} {labels['__name__']}{bus} = {series['value'][1]}")
+    values[(labels["instance"], labels["__name__"] + bus)] = float(series["value"][1])
 
 totals_seen = []
 for target, record, monitor in monitors:
     row = last_row(record)
     print(f"  {record}: world_time {row['world_time']}, totals {row['total_age']}, "
           f"{row['total_energy']}, {row['total_speed']}")
-    expected = {("tavrel_sample_world_time_seconds", None): row["world_time"]}
+    expected = {"tavrel_sample_world_time_seconds": row["world_time"], "tavrel_engine_up": 1,
+                f"tavrel_engine_info{{bus={addresses[target]!r}}}": 1}
     for name in ("age", "energy", "speed"):
-        expected[("tavrel_sample_totals", name)] = row[f"total_{name}"]
+        expected[f"tavrel_sample_{name}"] = row[f"total_{name}"]
     individuals = sum(1 for n in range(1, 11)
                       if any(row[f"{s}_{n}"] for s in ("age", "energy", "speed")))
-    expected[("tavrel_sample_individuals", None)] = individuals
-    for (name, series), want in expected.items():
-        got = values.get((target, name, series))
+    expected["tavrel_sample_individuals"] = individuals
+    for name, want in expected.items():
+        got = values.get((target, name))
         if got is None or got != float(want):
-            fail(f"{target} {name} {series}: Prometheus has {got}, the record {want}")
+            fail(f"{target} {name}: Prometheus has {got}, the record {want}")
     totals_seen.append(tuple(row[f"total_{s}"] for s in ("age", "energy", "speed")))
 if totals_seen[0] == totals_seen[1]:
     fail(f"both worlds have the same totals {totals_seen[0]}: the seeds made no difference")

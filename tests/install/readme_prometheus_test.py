@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The README's Prometheus configuration as a user copies it: its scrape configuration and its
-alert rule pass promtool's checks, and the rule fires once sampling has stopped for more than
-60 s, not before (tavrel-rules-test.yml). Skips (status 77) where promtool is absent.
+alert rules pass promtool's checks, and the rules fire while the monitor is gone (two hours on
+too), while its engine is gone, and once sampling has stopped for more than 60 s, and never
+while it samples (tavrel-rules-test.yml). Skips (status 77) where promtool is absent.
 
 Usage: readme_prometheus_test.py README RULES_TEST"""
 import os
@@ -21,7 +22,7 @@ with open(readme) as f:
 config = next((b for b in blocks if "scrape_configs:" in b), None)
 rules = next((b for b in blocks if "groups:" in b), None)
 if config is None or rules is None:
-    print("FAIL: the README shows no scrape configuration or no alert rule")
+    print("FAIL: the README shows no scrape configuration or no alert rules")
     print("0 passed, 1 failed")
     sys.exit(1)
 work = tempfile.mkdtemp(prefix="tavrel-readme-prometheus-")
@@ -31,8 +32,8 @@ for name, text in (("prometheus.yml", config), ("tavrel-rules.yml", rules)):
 shutil.copy(rules_test, os.path.join(work, "tavrel-rules-test.yml"))
 failed = 0
 for what, arguments in (("scrape configuration", ["check", "config", "prometheus.yml"]),
-                        ("alert rule", ["check", "rules", "tavrel-rules.yml"]),
-                        ("alert fires after 60 s", ["test", "rules", "tavrel-rules-test.yml"])):
+                        ("alert rules", ["check", "rules", "tavrel-rules.yml"]),
+                        ("alert rules at work", ["test", "rules", "tavrel-rules-test.yml"])):
     run = subprocess.run([PROMTOOL, *arguments], cwd=work, capture_output=True, text=True,
                          timeout=60)
     print(("PASS: " if run.returncode == 0 else "FAIL: ") + what)

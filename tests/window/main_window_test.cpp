@@ -22,13 +22,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <prometheus/registry.h>
-#include <prometheus/text_serializer.h>
 
+#include "metrics/figures_sink.h"
+#include "metrics/monitor_figures.h"
 #include "platform/qt/event_wait.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/quit_on_signal.h"
-#include "sampling/monitor_figures.h"
 #include "sampling/record_sink.h"
 #include "sampling/sample_record.h"
 #include "tests/support/manual_interval_timer.h"
@@ -437,21 +436,25 @@ TEST_F(MainWindowTest, SamplesGoToTheRecordUntilAWriteFails) {
   EXPECT_TRUE(endings_.empty());
 }
 
-// The exported figures follow monitoring: its state, every tick while it runs, every sample.
+// The exported figures follow monitoring: its state, every tick while it runs, every sample,
+// and whether the engine answered the tick's queries.
 TEST_F(MainWindowTest, TheFiguresFollowMonitoring) {
-  sampling::MonitorFigures figures;
+  metrics::MonitorFigures figures;
+  metrics::FiguresSink sink(figures);
   const auto value = [&](const std::string& name) -> std::optional<double> {
-    const std::string text = prometheus::TextSerializer().Serialize(figures.Registry()->Collect());
+    const std::string text = figures.Exposition();
     const std::size_t at = text.find("\n" + name + " ");
     if (at == std::string::npos)
       return std::nullopt;
     return std::stod(text.substr(at + name.size() + 2));
   };
-  form_->SampleTo(figures);
+  form_->SampleTo(sink);
   EXPECT_EQ(value("tavrel_monitoring_running"), 0);
+  EXPECT_EQ(value("tavrel_engine_up"), std::nullopt) << "not known before a query";
   form_->Start->click();
   EXPECT_EQ(value("tavrel_monitoring_running"), 1);
   Tick("10", "7|100|2|8|50|1|");
+  EXPECT_EQ(value("tavrel_engine_up"), 1);
   Tick("10", "7|100|2|");  // no sample
   const double before =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -459,7 +462,7 @@ TEST_F(MainWindowTest, TheFiguresFollowMonitoring) {
   EXPECT_EQ(value("tavrel_ticks_total"), 3);
   EXPECT_EQ(value("tavrel_samples_total"), 2);
   EXPECT_EQ(value("tavrel_sample_world_time_seconds"), 11);
-  EXPECT_EQ(value("tavrel_sample_totals{series=\"energy\"}"), 900);
+  EXPECT_EQ(value("tavrel_sample_energy"), 900);
   EXPECT_EQ(value("tavrel_sample_individuals"), 1);
   EXPECT_GE(value("tavrel_last_sample_timestamp_seconds").value_or(0), before - 0.001);
   EXPECT_EQ(value("tavrel_engine_query_duration_seconds_count"), 5)
@@ -468,6 +471,17 @@ TEST_F(MainWindowTest, TheFiguresFollowMonitoring) {
   EXPECT_EQ(value("tavrel_monitoring_running"), 0);
   EXPECT_FALSE(timer_->Tick());
   EXPECT_EQ(value("tavrel_ticks_total"), 3) << "no ticks while stopped";
+  EXPECT_EQ(value("tavrel_engine_up"), 1);
+
+  // A tick whose query fails: the engine is down, its error counted by number, and then the
+  // program ends as without figures.
+  form_->Start->click();
+  engine_.SetFault(testsupport::ScriptedEngine::Method::kRequestCommand,
+                   testsupport::ScriptedEngine::Fault::kError);
+  ASSERT_TRUE(timer_->Tick());
+  EXPECT_EQ(value("tavrel_engine_up"), 0);
+  EXPECT_EQ(value("tavrel_engine_errors_total{error=\"440\"}"), 1);
+  EXPECT_EQ(endings_, std::vector<int>{1});
 }
 
 TEST_F(MainWindowTest, NoPaintingWhileIdle) {

@@ -52,6 +52,33 @@
     </message>
 </context>
 <context>
+    <name>metrics::MetricsExporter</name>
+    <message>
+        <source>the address is in use</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the address is not one of this machine&apos;s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPv6 is not available on this machine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot serve metrics at %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the HTTP server did not start</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>platform::DisplayCheck</name>
     <message>
         <source>no X display: DISPLAY is not set</source>
@@ -366,13 +393,6 @@ Qt&apos;s own options, such as -platform, -style and -display, go on to Qt.</sou
     </message>
     <message>
         <source>The window manager cannot keep a window on top (it does not support _NET_WM_STATE_ABOVE).</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>window::MetricsExporter</name>
-    <message>
-        <source>Cannot serve metrics at %1: the address cannot be bound</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

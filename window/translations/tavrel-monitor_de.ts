@@ -52,6 +52,33 @@
     </message>
 </context>
 <context>
+    <name>metrics::MetricsExporter</name>
+    <message>
+        <source>the address is in use</source>
+        <translation>die Adresse ist belegt</translation>
+    </message>
+    <message>
+        <source>the address is not one of this machine&apos;s</source>
+        <translation>die Adresse gehört nicht zu diesem Rechner</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>IPv6 is not available on this machine</source>
+        <translation>IPv6 ist auf diesem Rechner nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>Cannot serve metrics at %1: %2</source>
+        <translation>Kennzahlen können nicht unter %1 angeboten werden: %2</translation>
+    </message>
+    <message>
+        <source>the HTTP server did not start</source>
+        <translation>der HTTP-Server ist nicht gestartet</translation>
+    </message>
+</context>
+<context>
     <name>platform::DisplayCheck</name>
     <message>
         <source>no X display: DISPLAY is not set</source>
@@ -369,13 +396,6 @@ Qts eigene Optionen wie -platform, -style und -display gehen an Qt weiter.</tran
     <message>
         <source>The window manager cannot keep a window on top (it does not support _NET_WM_STATE_ABOVE).</source>
         <translation>Der Fenstermanager kann kein Fenster im Vordergrund halten (er unterstützt _NET_WM_STATE_ABOVE nicht).</translation>
-    </message>
-</context>
-<context>
-    <name>window::MetricsExporter</name>
-    <message>
-        <source>Cannot serve metrics at %1: the address cannot be bound</source>
-        <translation>Kennzahlen können nicht unter %1 angeboten werden: die Adresse lässt sich nicht binden</translation>
     </message>
 </context>
 <context>

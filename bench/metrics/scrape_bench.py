@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Whether scrapes slow the window: two monitors side by side against the same velmora-sim, one
-with --metrics and scraped 50 times a second, one without, both started with --start on a fast
+with --metrics and scraped 10 times a second (ten times what Prometheus asks at a scrape
+interval of one second), one without, both started with --start on a fast
 world that samples at every tick. For 30 s both windows get a _NET_WM_PING every 100 ms, and
 the CPU each process uses is read from /proc. Prints, from this one run, the scrapes answered,
 the longest and median ping answer of each window, and the CPU of each with their ratio,
 against the goals: ping at most 100 ms, CPU of the scraped one at most 1.1 x the other's.
 The scraper keeps its connection open, as Prometheus does.
-Needs python3-xlib. Run: bench/window/scrape_bench.py [BUILD_DIR] [SECONDS] [SCRAPES_PER_SECOND]
-(default build/normal, 30, 50; it runs itself inside scripts/session.sh --x11 --bus with the
+Needs python3-xlib. Run: bench/metrics/scrape_bench.py [BUILD_DIR] [SECONDS] [SCRAPES_PER_SECOND]
+(default build/normal, 30, 10; it runs itself inside scripts/session.sh --x11 --bus with the
 build tree's service folder and a world at rate 20)"""
 import os
 import socket
@@ -25,7 +26,7 @@ CPU_GOAL = 1.1
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/normal")
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 30.0
-SCRAPES_PER_SECOND = float(sys.argv[3]) if len(sys.argv) > 3 else 50.0
+SCRAPES_PER_SECOND = float(sys.argv[3]) if len(sys.argv) > 3 else 10.0
 if os.environ.get("TAVREL_SCRAPE_BENCH_SESSION") != "1":
     env = dict(os.environ, TAVREL_SCRAPE_BENCH_SESSION="1", VELMORA_SIM_RATE="20")
     os.execve(SESSION, [SESSION, "--x11", "--bus", "--services",
@@ -33,7 +34,7 @@ if os.environ.get("TAVREL_SCRAPE_BENCH_SESSION") != "1":
                         os.path.abspath(__file__), build, str(seconds), str(SCRAPES_PER_SECOND)],
               env)
 
-sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "window"))
 try:
     from wm_ping import PingTimer  # noqa: E402
 except ImportError:
@@ -42,7 +43,6 @@ except ImportError:
 monitor_path = os.path.join(build, "window/tavrel-monitor")
 if not os.access(monitor_path, os.X_OK):
     sys.exit(f"not built: {monitor_path}")
-hz = os.sysconf("SC_CLK_TCK")
 
 
 def free_port():
@@ -52,9 +52,16 @@ def free_port():
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / hz  # utime, stime
+    """The CPU time of the process's threads, to the nanosecond (schedstat), where utime and
+    stime count whole clock ticks of 10 ms: too coarse for a monitor that uses 1 %."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
+                total += int(stat.read().split()[0])
+        except FileNotFoundError:
+            pass  # a thread that has just ended
+    return total / 1e9
 
 
 def window_of(process, limit=30):
