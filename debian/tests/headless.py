@@ -178,6 +178,13 @@ def metrics():
     for name in ("tavrel_sample_world_time_seconds", "tavrel_monitoring_running"):
         if not re.search(rf"^{name}(\{{\}})? ", text, re.M):
             fail(f"the scrape has no {name}")
+    # The engine answered, and the monitor names its own version.
+    if not re.search(r"^tavrel_engine_up(\{\})? 1$", text, re.M):
+        fail("the scrape does not say that the engine is up")
+    version = subprocess.run(["tavrel-monitor", "--version"], capture_output=True, text=True,
+                             env=environment, timeout=30).stdout.split()[-1]
+    if not re.search(rf'^tavrel_build_info\{{version="{re.escape(version)}"\}} 1$', text, re.M):
+        fail(f"the scrape has no tavrel_build_info for version {version}")
     samples = re.search(r"^tavrel_samples_total(?:\{\})? (\S+)$", text, re.M).group(1)
     print(f"metrics: {len(text.splitlines())} lines from {url}, {samples} samples counted")
 
