@@ -197,7 +197,9 @@ for i in 0 1 2; do
   [ "$(show "${units[i]}" MainPID)" = "${pids[i]}" ] || die "${units[i]} is another process now"
   [ "$(show "${units[i]}" NRestarts)" = 0 ] || die "${units[i]} was restarted"
   say "${units[i]}: $(show "${units[i]}" ActiveState), the same pid ${pids[i]}, \
-$(show "${units[i]}" NRestarts) restarts, ${before[i]} -> $(figure "${ports[i]}" tavrel_samples_total) samples"
+$(show "${units[i]}" NRestarts) restarts, ${before[i]} -> $(figure "${ports[i]}" tavrel_samples_total) samples, \
+engine up $(figure "${ports[i]}" tavrel_engine_up), engine restarts seen \
+$(figure "${ports[i]}" tavrel_engine_restarts_total)"
 done
 inside journalctl --no-pager -o cat _UID="$uid" -n 30 >>"$log" 2>&1 || true
 say "boot check passed; the log is $log"
