@@ -38,6 +38,9 @@ class CMacro {
   // separator adds no field). Throws invalid argument before the first successful Execute,
   // and overflow on a Result longer than 32,767 characters; it shows no message box.
   std::string NextInResult();
+  // The engine process that answered the latest call: empty where the link cannot tell (see
+  // platform::AutomationObject::Answerer). A new one means another engine owns the name now.
+  std::string Answerer() const { return mEngine ? mEngine->Answerer() : std::string(); }
 
  private:
   QueryStopwatch mStopwatch;  // first: constructed before and destroyed after all the rest

@@ -26,6 +26,8 @@ class VelmoraServer {
   bool RequestCommand(std::int32_t& handle, std::string& reply);
   // By reference; true when the handle is freed.
   bool DestroyCommand(std::int32_t& handle);
+  // Who answered the latest call (see platform::AutomationObject::Answerer).
+  std::string Answerer() const { return object_->Answerer(); }
 
  private:
   std::unique_ptr<platform::AutomationObject> object_;

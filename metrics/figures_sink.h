@@ -20,6 +20,7 @@ class FiguresSink final : public sampling::SampleSink {
   }
   void EngineAnswered() override { figures_.EngineAnswered(); }
   void EngineFailed(int number) override { figures_.EngineFailed(number); }
+  void Restarted() override { figures_.EngineRestarted(); }
   void TakeSample(const sampling::Sample& sample) override {
     figures_.TakeSample(sample.worldTime, sample.readings, sample.totals, sample.wall);
   }

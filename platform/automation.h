@@ -40,6 +40,10 @@ class AutomationObject {
   // none); the final values of by-reference arguments have been written back by then. Fails
   // with core::Error.
   virtual Value Call(std::string_view method, std::span<Argument> arguments) = 0;
+  // Who answered the latest call: on a bus, the unique name of the server's connection, which
+  // is new whenever another process (or the same program started again) owns the class name;
+  // empty before the first answer and where the server has no such name.
+  virtual std::string Answerer() const { return {}; }
 };
 
 using ObjectFactory = std::function<std::unique_ptr<AutomationObject>()>;

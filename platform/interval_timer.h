@@ -9,7 +9,9 @@ namespace platform {
 // interval is greater than 0, and not at all at 0. Setting the interval is the only way to
 // start or stop it, so the interval is the whole on/off state. Ticks arrive on the thread that
 // owns the timer, through the handler given to OnTick; the handler must not throw (the real
-// timer calls it from the toolkit's event loop).
+// timer calls it from the toolkit's event loop). The handler is never re-entered: a tick that
+// falls due while it runs (it may run the event loop while it waits) is owed, once however many
+// fall due, and delivered as soon as the handler returns, if the timer is still running then.
 class IntervalTimer {
  public:
   virtual ~IntervalTimer() = default;

@@ -42,9 +42,11 @@ void PollCycle::Timer1_Timer() {
   for (SampleSink* sink : sinks_)
     sink->TickRan();
   bool due = false;
+  bool restarted = false;
   try {
     ReadWorldTime();
-    due = worldTime_ >= nextSampleTime_ || nextSampleTime_ < 0;
+    restarted = StartedAgain();
+    due = restarted || worldTime_ >= nextSampleTime_ || nextSampleTime_ < 0;
     if (due)
       population_.ReadPopulation(worldTime_, [this](auto took) { QueryEnded(took); });
   } catch (const core::Error& error) {
@@ -56,6 +58,16 @@ void PollCycle::Timer1_Timer() {
     sink->EngineAnswered();
   if (!due)
     return;
+  if (restarted) {
+    nextSampleTime_ = -1;
+    ++restarts_;
+    for (SampleSink* sink : sinks_)
+      sink->Restarted();
+  }
+  // The new world is the one compared with from now on, even if a sink fails below.
+  sampled_ = true;
+  sampleWorldTime_ = worldTime_;
+  sampleAnswerer_ = answerer_;
   const Sample sample{worldTime_, population_.Readings, population_.Totals, wallClock_()};
   for (SampleSink* sink : sinks_)
     sink->TakeSample(sample);
@@ -69,6 +81,15 @@ void PollCycle::ReadWorldTime() {
   macro.Cmd(kTimeScript);
   macro.Execute();
   worldTime_ = core::RoundToInt32(core::ReadNumber(macro.Result()));
+  answerer_ = macro.Answerer();
+}
+
+bool PollCycle::StartedAgain() const {
+  if (!sampled_)
+    return false;
+  const bool otherProcess =
+      !answerer_.empty() && !sampleAnswerer_.empty() && answerer_ != sampleAnswerer_;
+  return worldTime_ < sampleWorldTime_ || otherProcess;
 }
 
 void PollCycle::QueryEnded(std::chrono::steady_clock::duration took) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "sampling/population_table.h"
@@ -44,6 +45,13 @@ class PollCycle {
   // interval 0 (one already under way at a stop) does nothing at all. Each engine query is
   // told to the sinks as it ends; then EngineAnswered, or EngineFailed with the error's number
   // when a query failed (a reply that is not a world time included).
+  //
+  // A world time lower than that of the last sample, or an answer from another engine process
+  // than the last sample's, is an engine that started again: the sample is due at once,
+  // NextSampleTime becomes -1 (so that a sample that fails is due again at the next tick),
+  // Restarts() goes up and the sinks are told Restarted before the sample. Waiting for the old
+  // world time to come round again would leave a restarted world unsampled for as long as the
+  // old one had run.
   void Timer1_Timer();
 
   // Whether monitoring is on: the interval of Timer1 is not 0.
@@ -55,6 +63,8 @@ class PollCycle {
   std::int32_t NextSampleTime() const { return nextSampleTime_; }
   // The readings and totals of the latest sample.
   const PopulationTable& Population() const { return population_; }
+  // How many times the engine was seen to start again.
+  std::uint64_t Restarts() const { return restarts_; }
 
  private:
   // Reads the world time through a CMacro of its own, released also on a failure. A reply
@@ -62,6 +72,8 @@ class PollCycle {
   // way WorldTime keeps its value.
   void ReadWorldTime();
   void QueryEnded(std::chrono::steady_clock::duration took);
+  // Whether the world read by the latest tick is another than that of the last sample.
+  bool StartedAgain() const;
 
   platform::IntervalTimer& timer1_;
   WallClock wallClock_;
@@ -69,6 +81,12 @@ class PollCycle {
   PopulationTable population_;
   std::int32_t worldTime_ = 0;
   std::int32_t nextSampleTime_ = 0;
+  std::string answerer_;  // the engine process that answered the latest time read
+  // The last sample's world time and engine process, once there was one.
+  bool sampled_ = false;
+  std::int32_t sampleWorldTime_ = 0;
+  std::string sampleAnswerer_;
+  std::uint64_t restarts_ = 0;
 };
 
 }  // namespace sampling

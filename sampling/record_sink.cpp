@@ -20,6 +20,14 @@ void RecordSink::TakeSample(const Sample& sample) {
                                        sample.readings, sample.totals)));
 }
 
+std::size_t RecordSink::Finish(std::chrono::milliseconds budget) {
+  if (!file_)
+    return 0;
+  const std::size_t lost = file_->Finish(budget);
+  file_.reset();
+  return lost;
+}
+
 void RecordSink::StopIfFailed(const std::optional<std::string>& failure) {
   if (!failure)
     return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,11 @@ class RecordSink final : public SampleSink {
 
   void TickRan() override;
   void TakeSample(const Sample& sample) override;
+
+  // The end of the record: rows that wait for a slow reader get up to `budget` more to go,
+  // then the file is closed and recording has stopped. Returns the rows that did not go (see
+  // RecordFile::Finish); 0 when nothing waited, or once recording has stopped.
+  std::size_t Finish(std::chrono::milliseconds budget);
 
  private:
   void StopIfFailed(const std::optional<std::string>& failure);

@@ -35,6 +35,10 @@ class SampleSink {
   // An engine query of a tick failed with the error numbered `number`; the error goes on to
   // the caller after this.
   virtual void EngineFailed(int /*number*/) {}
+  // The engine has started again (a world time that stepped back, or another engine process):
+  // told before the new world's first sample. The graph begins afresh, as after a start; the
+  // record goes on in the same run.
+  virtual void Restarted() {}
   // A sample was taken.
   virtual void TakeSample(const Sample& sample) = 0;
 };

@@ -13,6 +13,7 @@ packages=(
   qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools qt6-translations-l10n
   prometheus-cpp-dev libmicrohttpd-dev prometheus slowhttptest gnuplot-nox python3-pandas
   python3-matplotlib build-essential debhelper ninja-build blhc mandoc
+  vde-switch vde-wirefilter
 )
 locale=de_DE.UTF-8
 # These are here only for programs that the tests start themselves, on loopback (sshd and

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "core/or_message.h"
 #include "metrics/figures_sink.h"
 #include "metrics/metrics_exporter.h"
 #include "metrics/monitor_figures.h"
@@ -32,6 +33,9 @@ namespace window {
 
 namespace {
 
+// How long rows that wait for a slow reader of the record may take to go at the end.
+constexpr std::chrono::milliseconds kRecordEndWait{1000};
+
 QStringList ArgumentList(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i)
@@ -49,21 +53,51 @@ int Answer(const window::CommandLine& command) {
   return 0;
 }
 
+// A start-up step that failed: its message goes to stderr, and the program does not start.
+int Refuse(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", platform::kProgramName, message.c_str());
+  return 1;
+}
+
 // The engines' bus: --bus as given, the session bus of --host through ssh, or the local session
-// bus (empty). Null, with the reason in `why`, when the remote user's id cannot be had.
-std::optional<std::string> EngineBusAddress(const window::CommandLine& command, std::string& why) {
+// bus (empty); or why the remote user's id cannot be had.
+core::OrMessage<std::string> EngineBusAddress(const window::CommandLine& command) {
   if (command.host.isEmpty())
     return command.bus.toStdString();
+  std::string why;
   const std::optional<platform::RemoteHost> remote =
       platform::ParseRemoteHost(command.host.toStdString(), why);  // checked with the command line
   if (!remote)
-    return std::nullopt;
+    return core::OrMessage<std::string>::Failed(why);
   std::optional<std::string> uid = command.remoteUid.toStdString();
   if (command.remoteUid.isEmpty())
     uid = platform::AskRemoteUserId(*remote, platform::kBusCallTimeoutMs, why);
   if (!uid)
-    return std::nullopt;
+    return core::OrMessage<std::string>::Failed(why);
   return platform::RemoteBusAddress(*remote, *uid);
+}
+
+// The record named on the command line, if any, opened; or why it cannot be.
+core::OrMessage<std::unique_ptr<sampling::RecordFile>> OpenRecord(const QString& path) {
+  if (path.isEmpty())
+    return std::unique_ptr<sampling::RecordFile>();
+  return sampling::RecordFile::Open(path.toStdString());
+}
+
+// The exporter of --metrics, if given, serving `figures` and the process's own; or why its
+// address cannot be served.
+core::OrMessage<std::unique_ptr<metrics::MetricsExporter>> StartExporter(
+    const QString& address, const metrics::MonitorFigures& figures,
+    metrics::ProcessFigures& process) {
+  if (address.isEmpty())
+    return std::unique_ptr<metrics::MetricsExporter>();
+  std::string why;
+  std::unique_ptr<metrics::MetricsExporter> exporter = metrics::MetricsExporter::Start(
+      address.toStdString(),
+      [&figures, &process] { return figures.Exposition() + process.Exposition(); }, why);
+  if (!exporter)
+    return core::OrMessage<std::unique_ptr<metrics::MetricsExporter>>::Failed(why);
+  return exporter;
 }
 
 }  // namespace
@@ -82,35 +116,16 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
 
   platform::PreferX11WhereAvailable();
   const QString noDisplay = platform::NoDisplayReason(command.platform, command.display);
-  if (!noDisplay.isEmpty()) {
-    std::fprintf(stderr, "%s: %s\n", platform::kProgramName, qPrintable(noDisplay));
-    return 1;
-  }
+  if (!noDisplay.isEmpty())
+    return Refuse(noDisplay.toStdString());
   // A reader of the record that went away is a failed write (EPIPE), not the program's end.
   std::signal(SIGPIPE, SIG_IGN);
-  std::unique_ptr<sampling::RecordFile> record;
-  if (!command.record.isEmpty()) {
-    std::string error;
-    record = sampling::RecordFile::Open(command.record.toStdString(), error);
-    if (!record) {
-      std::fprintf(stderr, "%s: %s\n", platform::kProgramName, error.c_str());
-      return 1;
-    }
-  }
   // The figures exist before the window, so that the port is bound (or refused) first.
   metrics::MonitorFigures figures;
   metrics::ProcessFigures process;
-  std::unique_ptr<metrics::MetricsExporter> exporter;
-  if (!command.metrics.isEmpty()) {
-    std::string error;
-    exporter = metrics::MetricsExporter::Start(
-        command.metrics.toStdString(),
-        [&figures, &process] { return figures.Exposition() + process.Exposition(); }, error);
-    if (!exporter) {
-      std::fprintf(stderr, "%s: %s\n", platform::kProgramName, error.c_str());
-      return 1;
-    }
-  }
+  const auto exporter = StartExporter(command.metrics, figures, process);
+  if (!exporter)
+    return Refuse(exporter.Message());
   std::optional<platform::FatalStartGuard> fatalStart(std::in_place);
   earlyTranslations.reset();
   early.reset();
@@ -120,27 +135,29 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
   const Translations translations;
 
   platform::QtMessageBox box;
-  platform::InstallMessageBox(&box);
-  std::string why;
-  const std::optional<std::string> bus = EngineBusAddress(command, why);
-  if (!bus) {
-    std::fprintf(stderr, "%s: %s\n", platform::kProgramName, why.c_str());
-    platform::InstallMessageBox(nullptr);
-    return 1;
-  }
-  platform::InstallBusAutomation(*bus);
+  const platform::ScopedMessageBox boxInstalled(box);
+  const core::OrMessage<std::string> bus = EngineBusAddress(command);
+  if (!bus)
+    return Refuse(bus.Message());
+  // Opened last, once the display, the port and the engine's bus are known to be there, so
+  // that a monitor that cannot start leaves no record behind.
+  auto record = OpenRecord(command.record);
+  if (!record)
+    return Refuse(record.Message());
+  const platform::ScopedBusAutomation busInstalled(*bus);
   figures.SetEngineLocation({command.host.isEmpty() ? command.bus.toStdString() : std::string(),
                              command.host.toStdString()});
-  platform::QuitOnTerminationSignals();
 
   Form1 form;
+  if (command.keepRunning)
+    form.KeepRunning();
   // Where each sample goes, in this order.
   form.SampleTo(form.Grid());
   form.SampleTo(form.Graph());
   std::optional<sampling::RecordSink> recordSink;
-  if (record) {
+  if (*record) {
     recordSink.emplace(
-        std::move(record), std::chrono::system_clock::now(), [](const std::string& failure) {
+        std::move(*record), std::chrono::system_clock::now(), [](const std::string& failure) {
           platform::CurrentMessageBox().ShowStop(
               QCoreApplication::translate("window::Form1", "%1. Recording has stopped.")
                   .arg(QString::fromStdString(failure))
@@ -149,15 +166,25 @@ int RunTavrelMonitor(int argc, char** argv, const std::function<void(Form1&)>& b
     form.SampleTo(*recordSink);
   }
   metrics::FiguresSink figuresSink(figures);
-  if (exporter)
+  if (*exporter)
     form.SampleTo(figuresSink);
+  // Rows that wait for a slow reader get their time to go at the end, also when a signal ends
+  // a wait; what could not go is said.
+  const auto endRecord = [&recordSink] {
+    if (!recordSink)
+      return;
+    if (const std::size_t lost = recordSink->Finish(kRecordEndWait))
+      platform::LogStop(sampling::UndeliveredRows(lost));
+    recordSink.reset();
+  };
+  const platform::QuitOnTerminationSignals quitOnSignals(endRecord);
   if (beforeShow)
     beforeShow(form);
   form.show();
   if (command.start)
     QTimer::singleShot(0, form.Start, &QPushButton::click);  // as if Start had been pressed
   const int status = QApplication::exec();
-  platform::InstallMessageBox(nullptr);
+  endRecord();
   return status;
 }
 

@@ -83,6 +83,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption start(
       QStringLiteral("start"),
       CommandLineText::tr("Start monitoring as soon as the window has opened."));
+  const QCommandLineOption keepRunning(
+      QStringLiteral("keep-running"),
+      CommandLineText::tr("An engine that fails does not end the monitor: it says so once (on "
+                          "standard error, and in the window without a box) and tries again, at "
+                          "least every 2 s, until the engine answers."));
   const QCommandLineOption record(
       QStringLiteral("record"),
       CommandLineText::tr("Append every sample to FILE as CSV, with a header when FILE is new or "
@@ -101,6 +106,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   parser.addOption(host);
   parser.addOption(remoteUid);
   parser.addOption(start);
+  parser.addOption(keepRunning);
   parser.addOption(record);
   parser.addOption(metrics);
   for (const QtOption& qt : kQtOptions)
@@ -148,6 +154,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   result.host = parser.value(host);
   result.remoteUid = parser.value(remoteUid);
   result.start = parser.isSet(start);
+  result.keepRunning = parser.isSet(keepRunning);
   result.record = parser.value(record);
   if (parser.isSet(bus) && !platform::IsBusAddress(result.bus.toStdString())) {
     result.action = CommandLine::Action::kFail;

@@ -21,8 +21,9 @@ struct CommandLine {
   QString host;        // --host: [USER@]HOST[:PORT] whose session bus to reach through ssh
   QString remoteUid;   // --remote-uid: that user's id there; empty to ask once through ssh
   bool start = false;  // --start: monitoring begins as soon as the window has opened
-  QString record;      // --record: the file every sample is appended to; empty for none
-  QString metrics;     // --metrics: the address to serve /metrics at; empty for none
+  bool keepRunning = false;  // --keep-running: an engine failure is tried again, not the end
+  QString record;            // --record: the file every sample is appended to; empty for none
+  QString metrics;           // --metrics: the address to serve /metrics at; empty for none
 };
 
 // Reads `arguments` (the program name first) with QCommandLineParser's conventions: -h/--help,

@@ -10,7 +10,6 @@
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QThread>
-#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -152,11 +151,13 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
       Label4(MakeLabel(Frame1, SeriesText(sampling::kSeries[2].legend), 480, 720, 1935, 255)),
       Label2(MakeLabel(Frame1, SeriesText(sampling::kSeries[0].legend), 480, 240, 1695, 255)),
       Label1(MakeLabel(this, tr(kScaleCaptions[0]), 1440, 5280, 1575, 255)),
+      EngineNote(MakeLabel(this, QString(), 180, 3540, 2655, 1575)),
       ending_(ending ? std::move(ending) : Ending(EndProgram)),
       poll_(Timer1),
       view_(history_, *Picture1),
       gridSink_(*MSFlexGrid1),
-      graphSink_(history_, view_, [this] { DescribeGraph(); }) {
+      graphSink_(history_, view_, [this] { DescribeGraph(); }),
+      activationWatch_([this](bool waiting) { ShowEngineStarting(waiting); }) {
   InstallAccessibleRoles();
   setWindowTitle(tr("Tavrel Monitor"));
   setWindowIcon(QIcon(QStringLiteral(":/tavrel-monitor.png")));
@@ -192,19 +193,24 @@ Form1::Form1(std::unique_ptr<platform::IntervalTimer> timer, Ending ending)
     Check1Note->setToolTip(Check1->toolTip());
     Check1Note->setAccessibleDescription(Check1->toolTip());
   }
+  EngineNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  EngineNote->setWordWrap(true);
+  EngineNote->setAttribute(Qt::WA_TransparentForMouseEvents);  // the graph's tooltip stays
+  // Readable over the graph's lines, which stand still meanwhile.
+  EngineNote->setStyleSheet(QStringLiteral("color: white; background: rgba(0, 0, 0, 200);"));
+  EngineNote->setAccessibleName(tr("Engine"));
+  EngineNote->hide();
   Timer1.OnTick([this] { Guard(&Form1::Timer1_Timer); });
   // A picture lost to a change of screen is drawn again as a paint of the window would.
-  connect(Picture1, &PictureBox::redrawRequested, this, [this] { Guard(&Form1::Form_Paint); });
+  connect(Picture1, &PictureBox::redrawRequested, this, [this] { GuardPaint(); });
 
   readout_ = new GraphReadout(*Picture1, history_, view_, [this] { DescribeGraph(); });
   CloseOnDesktopKeys(*this);
 
-  platform::WatchActivation([this](bool waiting) { ShowEngineStarting(waiting); });
   Guard(&Form1::Form_Load);
 }
 
 Form1::~Form1() {
-  platform::WatchActivation({});
   Timer1.OnTick({});
 }
 
@@ -213,63 +219,48 @@ void Form1::paintEvent(QPaintEvent* event) {
   // caption's change repaints the window behind that control alone. The bounding rectangle,
   // not the region: the region leaves out the opaque picture itself.
   if (event->rect().intersects(Picture1->geometry()))
-    Guard(&Form1::Form_Paint);
+    GuardPaint();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-  if (handling_) {
-    event->ignore();
-    Guard(&Form1::CloseWhenIdle);
-    return;
-  }
   ended_ = true;  // closed: nothing more is handled, not even a tick already due
+  held_.clear();
+  repaintHeld_ = false;
   QWidget::closeEvent(event);
+  if (handling_)
+    platform::QuitNow();  // inside a waiting call: the process ends here
 }
 
-void Form1::CloseWhenIdle() {
-  // In its turn among the held handlers, once the running one has returned: accepted now, so
-  // that nothing held behind it, and no tick, runs after the window has gone.
-  handling_ = false;
-  close();
+bool Form1::ProgramEnding() const {
+  return ended_ || platform::TerminationRequested();
 }
 
 void Form1::Guard(Handler handler) {
-  if (ended_ || platform::TerminationRequested())
-    return;  // the program is ending; nothing more is handled
-  if (handler == &Form1::Timer1_Timer) {
-    if (handling_) {
-      // Held, as a blocked timer's tick is: once, however many fall due meanwhile.
-      tickHeld_ = true;
-      return;
-    }
-    tickHeld_ = false;  // this tick is the one that was owed
-  } else if (handling_) {
-    // One repaint held is as good as many.
-    if (handler != &Form1::Form_Paint ||
-        std::find(held_.begin(), held_.end(), handler) == held_.end()) {
-      held_.push_back(handler);
-    }
+  if (ProgramEnding())
+    return;
+  if (handling_) {
+    held_.push_back(handler);
     return;
   }
   Run(handler);
-  while (!held_.empty() && !ended_ && !platform::TerminationRequested()) {
+  while (!ProgramEnding() && (!held_.empty() || repaintHeld_)) {
+    if (held_.empty()) {
+      repaintHeld_ = false;
+      Run(&Form1::Form_Paint);
+      continue;
+    }
     const Handler next = held_.front();
     held_.pop_front();
     Run(next);
   }
-  held_.clear();
-  // The held tick comes after the held input, as a timer's tick comes after queued input, so
-  // a Stop held meanwhile wins: the tick then reads nothing. It runs from the event loop, which
-  // has the say between two handlers.
-  if (tickHeld_) {
-    QMetaObject::invokeMethod(
-        this, [this] { RunHeldTick(); }, Qt::QueuedConnection);
-  }
 }
 
-void Form1::RunHeldTick() {
-  if (tickHeld_)
-    Guard(&Form1::Timer1_Timer);
+void Form1::GuardPaint() {
+  if (handling_ && !ProgramEnding()) {
+    repaintHeld_ = true;
+    return;
+  }
+  Guard(&Form1::Form_Paint);
 }
 
 void Form1::Run(Handler handler) {
@@ -324,8 +315,31 @@ void Form1::Start_Click() {
   Start->setText(tr(poll_.Running() ? kStopCaption : kStartCaption));
 }
 
+sampling::KeepRunning& Form1::KeepRunning() {
+  sampling::KeepRunning::Listener& told = *this;
+  keepRunning_ = std::make_unique<sampling::KeepRunning>(told);
+  return *keepRunning_;
+}
+
+void Form1::EngineAnswered() {
+  if (EngineNote->isHidden())
+    return;
+  EngineNote->hide();
+  EngineNote->clear();
+}
+
+void Form1::EngineFailed(const core::Error&, const std::string& reason) {
+  EngineNote->setText(tr("The engine cannot be reached; it is tried again until it answers.\n\n%1")
+                          .arg(QString::fromStdString(platform::BoxText(reason))));
+  EngineNote->show();
+}
+
 void Form1::Timer1_Timer() {
-  poll_.Timer1_Timer();
+  if (keepRunning_) {
+    keepRunning_->Tick([this] { poll_.Timer1_Timer(); });
+  } else {
+    poll_.Timer1_Timer();
+  }
 }
 
 void Form1::ToggleScale_Click() {

@@ -1,18 +1,16 @@
 #pragma once
 
 #include <QWidget>
-#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "graph/graph_view.h"
 #include "graph/sample_history.h"
-#include "metrics/monitor_figures.h"
+#include "platform/dbus/bus_automation.h"
 #include "platform/interval_timer.h"
+#include "sampling/keep_running.h"
 #include "sampling/poll_cycle.h"
 #include "sampling/population_table.h"
 #include "sampling/sample_sink.h"
@@ -35,11 +33,13 @@ class PictureBox;
 // cycle to the sinks that start-up adds (SampleTo), its own grid and graph among them.
 // Every handler is entered through one guard: an error that reaches it is shown in a message
 // box that names it, and the program then ends with a non-zero status. Handlers never run
-// inside one another: while one waits for the engine (the event loop runs meanwhile), every
-// other handler, closing the window included, is held and runs in order once the running one
-// has returned; a tick that falls due meanwhile is held once and runs after them. Once the
-// window's close is accepted, or SIGTERM or SIGINT has arrived, nothing more is handled.
-class Form1 final : public QWidget {
+// inside one another: while one waits for the engine (the event loop runs meanwhile), input
+// that would run another is held and runs in order once the running one has returned, and
+// any number of repaints become one, after it; Timer1 itself owes the tick that falls due
+// meanwhile. A close while a handler runs ends the program at once, the call in flight
+// abandoned, as SIGTERM does; once the window's close is accepted, or SIGTERM or SIGINT has
+// arrived, nothing more is handled.
+class Form1 final : public QWidget, private sampling::KeepRunning::Listener {
   Q_OBJECT
 
   // First, so Timer1 can refer to it.
@@ -73,12 +73,21 @@ class Form1 final : public QWidget {
   // Under Check1 where keep-on-top is not available, so that it is seen without the tooltip
   // a disabled box never shows to the keyboard; null where it is available.
   QLabel* Check1Note = nullptr;
+  // Over Picture1 while an engine that keeps failing is tried again (KeepRunning): that the
+  // engine cannot be reached, and why, as plain text; hidden otherwise.
+  QLabel* EngineNote;
 
   // From now on `sink` follows monitoring too, after the sinks added before it.
   void SampleTo(sampling::SampleSink& sink) { poll_.AddSink(sink); }
   // The window's own sinks: the readings grid, and the graph with its description.
   sampling::SampleSink& Grid() { return gridSink_; }
   sampling::SampleSink& Graph() { return graphSink_; }
+
+  // From now on an engine that fails does not end the program: no box, one line on standard
+  // error per failure episode, EngineNote shown while it lasts, and the engine tried again
+  // after a growing wait (sampling::KeepRunning). Other errors still end it.
+  // Returns it, so that others can be told of every try as well.
+  sampling::KeepRunning& KeepRunning();
 
   // The state, read by tests.
   const graph::SampleHistory& History() const { return history_; }
@@ -98,6 +107,10 @@ class Form1 final : public QWidget {
   void Timer1_Timer();
   void ToggleScale_Click();
 
+  // sampling::KeepRunning::Listener
+  void EngineAnswered() override;
+  void EngineFailed(const core::Error& error, const std::string& reason) override;
+
   // Tells assistive tools what the graph now shows (Picture1's description).
   void DescribeGraph();
   // While a query waits for the bus to start the engine: a busy cursor over the window, and
@@ -107,18 +120,19 @@ class Form1 final : public QWidget {
   using Handler = void (Form1::*)();
   // Runs a handler, or holds it while another runs; see the class comment.
   void Guard(Handler handler);
+  // Form_Paint through the guard: while another handler runs, one repaint is held for all.
+  void GuardPaint();
   // Runs one handler; an error that escapes it is reported and ends the program.
   void Run(Handler handler);
-  // A close that came while a handler ran, accepted in its turn once none runs.
-  void CloseWhenIdle();
-  // The tick held while a handler ran, unless one has run since.
-  void RunHeldTick();
+  // Whether the program is ending, so that nothing more is handled.
+  bool ProgramEnding() const;
 
   Ending ending_;
   bool ended_ = false;
   bool handling_ = false;
   std::deque<Handler> held_;
-  bool tickHeld_ = false;
+  bool repaintHeld_ = false;
+  std::unique_ptr<sampling::KeepRunning> keepRunning_;
   bool engineStarting_ = false;
   GraphReadout* readout_ = nullptr;  // a child of Picture1
 
@@ -129,6 +143,8 @@ class Form1 final : public QWidget {
   graph::GraphView view_;
   GridSink gridSink_;
   GraphSink graphSink_;
+  // Last: a query that waits for the engine to start is shown for as long as the window lives.
+  platform::ScopedActivationWatch activationWatch_;
 };
 
 // The text of the box that reports an unhandled error: its number and its description.

@@ -98,6 +98,8 @@ class BusObject final : public AutomationObject {
     // The reply holds the result, if any, then the final values of the by-reference arguments
     // in argument order; a reply that stops early leaves the later ones as they were.
     sd_bus_message* reply = result.reply.get();
+    if (const char* sender = sd_bus_message_get_sender(reply))
+      answerer_ = sender;
     Value value;
     if (!ReadNextValue(reply, value))
       value = Value{};
@@ -112,6 +114,8 @@ class BusObject final : public AutomationObject {
     return value;
   }
 
+  std::string Answerer() const override { return answerer_; }
+
  private:
   static core::Error Failure(const BusCallResult& result) {
     return core::EngineCallFailed(result.errorName, result.errorMessage);
@@ -120,6 +124,7 @@ class BusObject final : public AutomationObject {
   std::shared_ptr<EngineLink> link_;
   std::string service_;
   std::string path_;
+  std::string answerer_;
 };
 
 // Tells the activation watch that a wait for activation runs, for as long as it lives.
@@ -199,12 +204,25 @@ void InstallBusAutomation(const std::string& address) {
   SetOutOfProcessResolver(ResolveOnBus);
 }
 
+ScopedBusAutomation::ScopedBusAutomation(const std::string& address) {
+  InstallBusAutomation(address);
+}
+
+ScopedBusAutomation::~ScopedBusAutomation() {
+  SetOutOfProcessResolver({});
+  State().link.reset();
+}
+
 void InstallSessionBusAutomation() {
   InstallBusAutomation({});
 }
 
-void WatchActivation(ActivationWatch watch) {
+ScopedActivationWatch::ScopedActivationWatch(ActivationWatch watch) {
   State().activation = std::move(watch);
+}
+
+ScopedActivationWatch::~ScopedActivationWatch() {
+  State().activation = {};
 }
 
 }  // namespace platform

@@ -23,6 +23,16 @@ void InstallSessionBusAutomation();
 // fails there, with error 429.
 void InstallBusAutomation(const std::string& address);
 
+// InstallBusAutomation(address) for as long as it lives; afterwards no server is found on a bus,
+// and the connection is dropped. Destroy it before the application object.
+class ScopedBusAutomation {
+ public:
+  explicit ScopedBusAutomation(const std::string& address);
+  ~ScopedBusAutomation();
+  ScopedBusAutomation(const ScopedBusAutomation&) = delete;
+  ScopedBusAutomation& operator=(const ScopedBusAutomation&) = delete;
+};
+
 // How long one engine call may take before it fails with NoReply.
 inline constexpr int kBusCallTimeoutMs = 5000;
 
@@ -31,9 +41,18 @@ inline constexpr int kBusCallTimeoutMs = 5000;
 inline constexpr int kActivationTimeoutMs = 120000;
 
 // Told `true` when a query starts to wait for the bus to activate an engine, and `false` when
-// that wait ends, whichever way; empty for no one. Called on the user-interface thread, from
-// inside the waiting query.
+// that wait ends, whichever way. Called on the user-interface thread, from inside the waiting
+// query.
 using ActivationWatch = std::function<void(bool waiting)>;
-void WatchActivation(ActivationWatch watch);
+
+// `watch` is told of every activation wait for as long as this lives (one at a time); then no
+// one is.
+class ScopedActivationWatch {
+ public:
+  explicit ScopedActivationWatch(ActivationWatch watch);
+  ~ScopedActivationWatch();
+  ScopedActivationWatch(const ScopedActivationWatch&) = delete;
+  ScopedActivationWatch& operator=(const ScopedActivationWatch&) = delete;
+};
 
 }  // namespace platform

@@ -33,11 +33,25 @@ void QtIntervalTimer::OnTick(std::function<void()> handler) {
   handler_ = std::move(handler);
 }
 
-void QtIntervalTimer::Deliver() const {
-  if (interval_ <= 0 || QApplication::activeModalWidget() != nullptr)
+bool QtIntervalTimer::Due() const {
+  return interval_ > 0 && QApplication::activeModalWidget() == nullptr;
+}
+
+void QtIntervalTimer::Deliver() {
+  if (!Due())
     return;
-  if (handler_)
-    handler_();
+  if (delivering_) {
+    owed_ = true;
+    return;
+  }
+  delivering_ = true;
+  do {
+    owed_ = false;
+    if (handler_)
+      handler_();
+  } while (owed_ && Due());
+  owed_ = false;
+  delivering_ = false;
 }
 
 }  // namespace platform

@@ -16,7 +16,7 @@ namespace platform {
 // link's message box, whose own event loop keeps timers running), ticks are dropped rather
 // than delivered or saved, so the timer resumes at its period when the widget closes, without
 // a burst of catch-up ticks. A tick that falls due while the handler of the last one runs the
-// event loop is delivered then, inside it: holding it is the handler's business.
+// event loop is owed and delivered when that handler returns (see IntervalTimer).
 class QtIntervalTimer final : public IntervalTimer {
  public:
   QtIntervalTimer();
@@ -29,11 +29,14 @@ class QtIntervalTimer final : public IntervalTimer {
   void OnTick(std::function<void()> handler) override;
 
  private:
-  void Deliver() const;
+  void Deliver();
+  bool Due() const;
 
   std::unique_ptr<QTimer> timer_;
   std::int32_t interval_ = 0;
   std::function<void()> handler_;
+  bool delivering_ = false;  // the handler runs
+  bool owed_ = false;        // a tick fell due meanwhile
 };
 
 }  // namespace platform

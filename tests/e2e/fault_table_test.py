@@ -8,7 +8,11 @@ for an answer; a row whose window is closed runs it on the X server instead. A r
 own text after the number is not pinned down unless it matters), how it must end (an exit
 status, or still running when the row's time is up) and the engine's live handles afterwards.
 
-Usage: fault_table_test.py MONITOR VELMORA_SIM CONTRACT_SERVER"""
+Usage: fault_table_test.py MONITOR VELMORA_SIM CONTRACT_SERVER [ROW [TIMES]]
+       fault_table_test.py --list
+ROW, a row's name as --list prints it, runs that row alone, TIMES times over (1); without it
+every row runs in turn. A row whose engine is "slow" needs a bus that activates ZEB2.OLE from a
+service that takes longer than the row to start."""
 import os
 import re
 import signal
@@ -18,7 +22,6 @@ import tempfile
 import threading
 import time
 
-monitor_path, sim_path, contract_path = sys.argv[1:4]
 
 CONSTRUCT = r"Could not construct interface to Velmora\."
 LOAD = r"Could not create macro command\."
@@ -36,11 +39,14 @@ NO_REPLY = error(440, r".*\(org\.freedesktop\.DBus\.Error\.NoReply\)")
 RUNNING = "running"
 
 # (what, engine, engine options, action during the run, expected boxes, ending, live handles)
-# The engine is "sim", "contract" or None; an action is (seconds after start, what to do).
-# "close" and "term" act inside the n-th RequestCommand (every answer waits 300 ms, and with
-# the clock stopped the third is the second tick's time read, a tick that takes no sample):
-# the window is closed, or the engine is stopped and the monitor gets SIGTERM. Either way
-# nothing is handled after it: no new query, no box, status 0.
+# The engine is "sim", "contract", "slow" (activated by the bus, and still starting) or None;
+# an action is (seconds after start, what to do). "close" and "term" act inside the n-th
+# RequestCommand (every answer waits 300 ms; the first is the first tick's time read, a tick
+# that samples after it, and with the clock stopped the third is the second tick's, a tick that
+# takes no sample), "close" after a further wait of its third element: the window is closed, or
+# the engine is stopped and the monitor gets SIGTERM. "close-activating" closes the window
+# while the first query waits for the bus to start the engine. Either way the monitor ends
+# within SIGNAL_SECONDS, and nothing is handled after it: no new query, no box, status 0.
 ROWS = [
     ("engine absent, not activatable", None, [], None,
      [CONSTRUCT, error(429, "Cannot create object ZEB2.OLE.*")], 1, None),
@@ -83,10 +89,15 @@ ROWS = [
     # The box's text is cut, and so is the line on stderr: 64 KiB at most, ending "…".
     ("10 MB error text", "contract", ["--error-size=10000000"], None,
      [EXECUTE, error(440, "x{60000,65520}\u2026")], 1, None),
-    ("window closed during a call", "sim", ["--delay=300", "--rate=0"], (3, "close"), [], 0, 0),
+    ("window closed during the first call", "sim", ["--delay=300", "--rate=0"], (1, "close", 0),
+     [], 0, 0),
+    ("window closed late in a call", "sim", ["--delay=300", "--rate=0"], (2, "close", 0.25),
+     [], 0, 0),
+    ("window closed during a call", "sim", ["--delay=300", "--rate=0"], (3, "close", 0), [], 0, 0),
+    ("window closed while the engine starts", "slow", [], (0, "close-activating"), [], 0, None),
     ("SIGTERM during a hung call", "sim", ["--delay=300", "--rate=0"], (3, "term"), [], 0, 0),
 ]
-SIGNAL_SECONDS = 3  # a signal during a call ends the monitor well before the call's 5 s timeout
+SIGNAL_SECONDS = 3  # a signal or a close during a call ends the monitor well before its timeout
 RECORD_FIELDS = 36
 
 ROW_SECONDS = 12  # a row that has not ended by then fails, unless it is to keep running
@@ -146,13 +157,28 @@ def wait_for_request(calls, count=1, seconds=30):
         watchdog.cancel()
 
 
-def queries_begun(calls):
+def queries_begun(calls, seconds=10):
     """The CreateCommands the bus carried from now until the end of `calls`, which is stopped
-    here: call once the monitor has ended, and so has sent all it ever will."""
-    time.sleep(0.5)  # for dbus-monitor to write what it has seen
-    calls.terminate()
-    rest, _ = calls.communicate(timeout=10)
-    return rest.count("member=CreateCommand")
+    here: call once the monitor has ended, and so has sent all it ever will. The bus passes on
+    what it carried in order, so once dbus-monitor shows a call made after the monitor's end,
+    it has shown all of the monitor's."""
+    watchdog = threading.Timer(seconds, calls.terminate)
+    watchdog.start()
+    begun = 0
+    try:
+        bus_call("GetId")
+        while True:
+            line = calls.stdout.readline()
+            if not line:
+                raise RuntimeError(f"dbus-monitor did not show the bus's GetId within {seconds} s")
+            if "member=GetId" in line:
+                break
+            begun += "member=CreateCommand" in line
+    finally:
+        watchdog.cancel()
+        calls.terminate()
+        calls.communicate(timeout=10)
+    return begun
 
 
 def close_window(monitor):
@@ -178,7 +204,10 @@ def close_window(monitor):
                                          client_type=x.intern_atom("_NET_CLOSE_WINDOW"),
                                          data=(32, [X.CurrentTime, 2, 0, 0, 0]))
     root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
-    x.flush()
+    # A round trip, so that the server has taken the request before the connection closes:
+    # closed right after a flush, the connection at times took the request with it, and neither
+    # the window manager nor a listener on the root window ever saw it.
+    x.sync()
     x.close()
 
 
@@ -193,18 +222,37 @@ def record_problems(path):
     return []
 
 
+def wait_for_activation(calls, seconds=30):
+    """Returns once the bus has been asked to start ZEB2.OLE; fails when it has not within
+    `seconds`."""
+    watchdog = threading.Timer(seconds, calls.terminate)
+    watchdog.start()
+    try:
+        while True:
+            line = calls.stdout.readline()
+            if not line:
+                raise RuntimeError(f"the bus was not asked to start the engine within {seconds} s")
+            if "member=StartServiceByName" in line:
+                return
+    finally:
+        watchdog.cancel()
+
+
 def run_row(what, kind, options, action, boxes, ending, handles):
     """Returns a list of what went wrong; empty when the row held."""
-    engine = start_engine(kind, options) if kind else None
+    engine = start_engine(kind, options) if kind in ("sim", "contract") else None
     # The engine's RequestCommand calls as the bus sees them, for a stop that lands in one.
     calls = None
-    if action and action[1] in ("stop", "close", "term"):
+    if action and action[1] in ("stop", "close", "term", "close-activating"):
         member = ",member='RequestCommand'" if action[1] == "stop" else ""
-        calls = subprocess.Popen(["dbus-monitor", "--session",
-                                  "type='method_call',interface='ZEB2.OLE'" + member],
+        rules = ["type='method_call',interface='ZEB2.OLE'" + member,
+                 "type='method_call',member='GetId'"]
+        if action[1] == "close-activating":
+            rules.append("type='method_call',member='StartServiceByName'")
+        calls = subprocess.Popen(["dbus-monitor", "--session", *rules],
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    if action and action[1] == "close":
+    if action and action[1] in ("close", "close-activating"):
         del env["QT_QPA_PLATFORM"]  # on the session's X server, where a window can be closed
     # A file, not a pipe: a box's line can be 64 KiB, more than a pipe holds unread.
     errors = tempfile.TemporaryFile()
@@ -219,22 +267,28 @@ def run_row(what, kind, options, action, boxes, ending, handles):
         started = time.monotonic()
         limit = RUNNING_SECONDS if ending == RUNNING else ROW_SECONDS
         acted = False
-        if action and action[1] in ("close", "term"):
+        if action and action[1] in ("close", "term", "close-activating"):
             acted = True
-            wait_for_request(calls, action[0])
-            if action[1] == "close":
-                close_window(monitor)
+            if action[1] == "close-activating":
+                wait_for_activation(calls)
             else:
+                wait_for_request(calls, action[0])
+            if action[1] == "close":
+                time.sleep(action[2])
+            if action[1] == "term":
                 engine.send_signal(signal.SIGSTOP)
                 time.sleep(0.3)
                 monitor.send_signal(signal.SIGTERM)
+            else:
+                close_window(monitor)
             try:
-                monitor.wait(SIGNAL_SECONDS if action[1] == "term" else ROW_SECONDS)
+                monitor.wait(SIGNAL_SECONDS)
             except subprocess.TimeoutExpired:
-                problems.append(f"still running {SIGNAL_SECONDS} s after SIGTERM"
-                                if action[1] == "term" else "the window did not close")
-            engine.send_signal(signal.SIGCONT)
-            if action[1] == "close":
+                problems.append(f"still running {SIGNAL_SECONDS} s after "
+                                + ("SIGTERM" if action[1] == "term" else "the close"))
+            if engine:
+                engine.send_signal(signal.SIGCONT)
+            if action[1] in ("close", "close-activating"):
                 begun = queries_begun(calls)
                 if begun:
                     problems.append(f"{begun} queries began after the close was accepted")
@@ -284,17 +338,39 @@ def run_row(what, kind, options, action, boxes, ending, handles):
         stop(calls)
         if os.path.exists(record.name):
             os.remove(record.name)
+        deadline = time.monotonic() + 10
         while engine_running():
+            if time.monotonic() > deadline:
+                raise RuntimeError("the engine kept its name 10 s after it was stopped")
             time.sleep(0.02)
     return problems
 
 
+def row_name(row):
+    """A row's name as ctest and the command line know it: its words joined by "_"."""
+    return re.sub(r"[^A-Za-z0-9]+", "_", row[0]).strip("_")
+
+
+if sys.argv[1:] == ["--list"]:
+    print(";".join(row_name(row) for row in ROWS))  # a CMake list
+    sys.exit(0)
+monitor_path, sim_path, contract_path = sys.argv[1:4]
+chosen = ROWS
+times = 1
+if len(sys.argv) > 4:
+    chosen = [row for row in ROWS if row_name(row) == sys.argv[4]]
+    if not chosen:
+        sys.exit(f"no row named {sys.argv[4]}")
+    times = int(sys.argv[5]) if len(sys.argv) > 5 else 1
 failed = 0
-for row in ROWS:
-    problems = run_row(*row)
-    print(("FAIL: " if problems else "ok:   ") + row[0])
-    for problem in problems:
-        print("      " + problem)
-    failed += bool(problems)
-print(f"{len(ROWS) - failed} passed, {failed} failed")
+runs = 0
+for row in chosen:
+    for _ in range(times):
+        problems = run_row(*row)
+        print(("FAIL: " if problems else "ok:   ") + row[0], flush=True)
+        for problem in problems:
+            print("      " + problem, flush=True)
+        failed += bool(problems)
+        runs += 1
+print(f"{runs - failed} passed, {failed} failed")
 sys.exit(1 if failed else 0)

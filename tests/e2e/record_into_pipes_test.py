@@ -6,6 +6,7 @@ away is one message and monitoring goes on; a FIFO that nobody reads is refused 
 reader that stalls holds up nothing, SIGTERM included, and gets whole rows when it reads again.
 
 Usage: record_into_pipes_test.py MONITOR"""
+import array
 import csv
 import fcntl
 import os
@@ -14,6 +15,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 monitor_path = sys.argv[1]
@@ -43,6 +45,41 @@ def end(monitor, problems):
     return monitor.stderr.read()
 
 
+def wait_for(condition, seconds, what):
+    """Polls `condition` until it holds; returns None, or what did not happen by `seconds`."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            return f"{what} within {seconds} s"
+        time.sleep(0.05)
+    return None
+
+
+def world_time():
+    """The world's time, asked of the engine as the monitor asks it, over a connection of its
+    own (handles belong to the connection that made them); None while it cannot be had."""
+    from gi.repository import Gio, GLib
+    try:
+        bus = Gio.DBusConnection.new_for_address_sync(
+            os.environ["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+        def call(method, signature, arguments):
+            return bus.call_sync("ZEB2.OLE", "/ZEB2/OLE", "ZEB2.OLE", method,
+                                 GLib.Variant(signature, arguments), None,
+                                 Gio.DBusCallFlags.NONE, 5000, None).unpack()
+
+        handle = int(call("CreateCommand", "(n)", (1,))[0])
+        call("LoadCommand", "(is)", (handle, "rtar 2 1 66,dde: putv ov00"))
+        reply = call("RequestCommand", "(is)", (handle, ""))[2]
+        call("DestroyCommand", "(i)", (handle,))
+        bus.close_sync(None)
+        return int(reply)
+    except (GLib.Error, ValueError):
+        return None
+
+
 def whole_rows(data, problems):
     rows = list(csv.reader(data.decode().splitlines()))
     if not rows or rows[0][:3] != ["wall_time", "run_start", "world_time"]:
@@ -59,12 +96,27 @@ def reader_goes_away():
     monitor = start("-", subprocess.PIPE)
     first = monitor.stdout.buffer.read(300)  # as `| head -c 300` does
     monitor.stdout.close()
-    time.sleep(2.5)  # samples go on meanwhile
+    # The next row's write fails: its message, and monitoring goes on.
+    os.set_blocking(monitor.stderr.fileno(), False)
+    said = []
+
+    def told():
+        try:
+            said.append(os.read(monitor.stderr.fileno(), 65536).decode("utf-8", "replace"))
+        except BlockingIOError:
+            pass
+        return STOPPED in "".join(said) or monitor.poll() is not None
+
+    late = wait_for(told, 10, "no message that recording has stopped")
+    if late:
+        problems.append(late)
     if monitor.poll() is not None:
         problems.append(f"ended with status {monitor.returncode} once the reader went away")
-        errors = monitor.stderr.read()
+        os.set_blocking(monitor.stderr.fileno(), True)
+        errors = "".join(said) + monitor.stderr.read()
     else:
-        errors = end(monitor, problems)
+        os.set_blocking(monitor.stderr.fileno(), True)
+        errors = "".join(said) + end(monitor, problems)
     if not first.startswith(b"wall_time,run_start,world_time,"):
         problems.append(f"the reader got {first[:40]!r}")
     stopped = [line for line in errors.splitlines() if STOPPED in line]
@@ -96,19 +148,38 @@ def reader_stalls_then_reads():
     fcntl.fcntl(read_end, fcntl.F_SETPIPE_SZ, 4096)  # full after some 20 rows
     monitor = start("-", write_end)
     os.close(write_end)
-    time.sleep(4)  # some 40 samples at the world's rate: the pipe is full, rows wait
+    # Until the pipe is full, and rows wait in the monitor: a row goes into a pipe whole or not
+    # at all, so a full pipe lacks less than a row of its 4096 bytes.
+    def full():
+        waiting = array.array("i", [0])
+        fcntl.ioctl(read_end, termios.FIONREAD, waiting)
+        return waiting[0] > 4096 - 512 or monitor.poll() is not None
+
+    late = wait_for(full, 20, "the pipe did not fill")
+    if late:
+        return [late]
+    # Some 20 more samples' worth of world time (two units a tick at rate 20): their rows wait.
+    filled_at = world_time()
+    late = wait_for(lambda: filled_at is not None and (world_time() or 0) >= filled_at + 40, 20,
+                    "the world did not go on")
+    if late:
+        return [late]
     if monitor.poll() is not None:
         return [f"ended with status {monitor.returncode} while the reader stalled"]
     os.set_blocking(read_end, False)
     data = b""
-    deadline = time.monotonic() + 3
-    while time.monotonic() < deadline:  # the reader is back; the backlog goes out on ticks
+
+    def taken():  # the reader is back; the backlog goes out on ticks
+        nonlocal data
         try:
-            chunk = os.read(read_end, 65536)
+            data += os.read(read_end, 65536)
         except BlockingIOError:
-            chunk = b""
-        data += chunk
-        time.sleep(0.05)
+            pass
+        return data.count(b"\r\n") > 30
+
+    late = wait_for(taken, 20, "30 rows did not reach the reader")
+    if late:
+        problems.append(late)
     errors = end(monitor, problems)
     try:
         data += os.read(read_end, 1 << 20)
@@ -121,6 +192,9 @@ def reader_stalls_then_reads():
         problems.append(f"only {len(times)} rows reached the reader")
     if any(later <= earlier for earlier, later in zip(times, times[1:])):
         problems.append("world times do not increase: rows lost or repeated")
+    if not any(filled_at < time < filled_at + 40 for time in times):
+        problems.append(f"no row of the samples taken while the pipe was full (world times "
+                        f"{filled_at} to {filled_at + 40}) reached the reader")
     if STOPPED in errors:
         problems.append("recording stopped although the reader came back")
     return problems

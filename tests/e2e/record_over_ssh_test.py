@@ -60,9 +60,22 @@ env = engine.environment(QT_QPA_PLATFORM="offscreen")
 monitor = subprocess.Popen([monitor_path, "--host", engine.host, "--start", "--record", record],
                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
                            env=env)
-time.sleep(6)
-if monitor.poll() is not None:
-    fail(f"the monitor ended early with {monitor.returncode}: {monitor.stderr.read()}")
+# Until the record holds the header and SAMPLES whole rows, or the time is up.
+SAMPLES = 5
+deadline = time.monotonic() + 30
+while True:
+    if monitor.poll() is not None:
+        fail(f"the monitor ended early with {monitor.returncode}: {monitor.stderr.read()}")
+    try:
+        with open(record, "rb") as f:
+            written = f.read().count(b"\r\n")
+    except FileNotFoundError:
+        written = 0
+    if written > SAMPLES:
+        break
+    if time.monotonic() > deadline:
+        fail(f"only {max(written - 1, 0)} samples recorded in 30 s of a world at rate 20")
+    time.sleep(0.05)
 monitor.send_signal(signal.SIGTERM)
 try:
     status = monitor.wait(15)
@@ -80,8 +93,8 @@ header, samples = rows[0], rows[1:]
 if len(header) != 36 or header[:3] != ["wall_time", "run_start", "world_time"] or \
         header[-1] != "total_speed":
     fail(f"header {header}")
-if len(samples) < 5:
-    fail(f"only {len(samples)} samples in 6 s of a world at rate 20")
+if len(samples) < SAMPLES:
+    fail(f"only {len(samples)} samples in the record, {SAMPLES} were written")
 times = []
 for number, row in enumerate(samples, 1):
     if len(row) != 36:

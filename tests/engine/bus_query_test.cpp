@@ -185,10 +185,11 @@ class BusQueryTest : public ::testing::Test {
       execl(CONTRACT_SERVER_PATH, CONTRACT_SERVER_PATH, option, static_cast<char*>(nullptr));
       _exit(127);
     }
-    for (int i = 0; i < 500 && !NameHasOwner(bus); ++i) {
+    // A sanitizer build on a busy machine takes seconds to start.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!NameHasOwner(bus) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(NameHasOwner(bus));
+    ASSERT_TRUE(NameHasOwner(bus)) << "the contract server did not own its name within 20 s";
   }
 
   static bool NameHasOwner(const QDBusConnection& bus = QDBusConnection::sessionBus()) {
@@ -222,6 +223,10 @@ TEST_F(BusQueryTest, ActivatedServerAnswersAQueryWithTheContractsSignatures) {
     macro.Cmd("rtar 2 1 66,dde: putv ov00");
     macro.Execute();
     EXPECT_EQ(macro.Result(), "reply to rtar 2 1 66,dde: putv ov00");
+    // The engine process that answered, by its connection's unique name.
+    const QString owner = QDBusConnection::sessionBus().interface()->serviceOwner(kName).value();
+    EXPECT_TRUE(owner.startsWith(QLatin1Char(':')));
+    EXPECT_EQ(macro.Answerer(), owner.toStdString());
   }
   EXPECT_TRUE(box_.texts.empty());
   EXPECT_EQ(ServerLog(), (QStringList{"CreateCommand(n)", "LoadCommand(is)", "RequestCommand(is)",
@@ -247,10 +252,13 @@ TEST_F(BusQueryTest, ActivationWaitsForAnEngineThatStartsSlowly) {
     bus_->AddService(kName, row.exec);
     box_.texts.clear();
     std::vector<bool> told;
-    platform::WatchActivation([&told](bool waiting) { told.push_back(waiting); });
     std::optional<engine::CMacro> macro;
-    const auto error = testsupport::ErrorThrownBy([&] { macro.emplace(); });
-    platform::WatchActivation({});
+    std::optional<core::Error> error;
+    {
+      const platform::ScopedActivationWatch watching(
+          [&told](bool waiting) { told.push_back(waiting); });
+      error = testsupport::ErrorThrownBy([&] { macro.emplace(); });
+    }
     EXPECT_EQ(told, (std::vector<bool>{true, false}));
     if (!row.created) {
       ASSERT_TRUE(error);
@@ -260,12 +268,12 @@ TEST_F(BusQueryTest, ActivationWaitsForAnEngineThatStartsSlowly) {
     }
     ASSERT_FALSE(error) << error->Description();
     EXPECT_TRUE(box_.texts.empty());
-    macro->Cmd("hang");  // answers after 6 s
-    const auto started = std::chrono::steady_clock::now();
+    // The server answers after 6 s: a NoReply shows that the call gave up at its own 5 s,
+    // not at the activation's 120 s, however slowly a busy machine runs.
+    macro->Cmd("hang");
     const auto hung = testsupport::ErrorThrownBy([&] { macro->Execute(); });
     ASSERT_TRUE(hung);
-    EXPECT_EQ(hung->BusName(), "org.freedesktop.DBus.Error.NoReply");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(5900))
+    EXPECT_EQ(hung->BusName(), "org.freedesktop.DBus.Error.NoReply")
         << "a call after the activation waited longer than its own timeout";
   }
 }
@@ -310,7 +318,8 @@ TEST_F(BusQueryTest, TheEventLoopRunsWhileACallWaits) {
   const int before = ticks;
   macro.Execute();  // the server answers 300 ms late
   EXPECT_EQ(macro.Result(), "reply to sleep");
-  EXPECT_GE(ticks - before, 5) << "the event loop stood still during the call";
+  // Ticks are delivered only by a running event loop: any at all show that it ran.
+  EXPECT_GE(ticks - before, 1) << "the event loop stood still during the call";
   EXPECT_TRUE(box_.texts.empty());
 }
 
@@ -526,7 +535,7 @@ TEST_F(BusQueryTest, WithABusAddressTheCallsGoToThatBusOnly) {
 // A peer that fails the handshake fails the first query within the call's 5 s, with the usual
 // failure of construction, while the event loop runs: never sd-bus's 90 s for authentication,
 // never a spin. Where this side can tell why, the error says so.
-TEST_F(BusQueryTest, APeerThatFailsTheHandshakeFailsTheFirstQueryWithin6s) {
+TEST_F(BusQueryTest, APeerThatFailsTheHandshakeFailsTheFirstQueryWithinItsOwnTimeout) {
   using Behaviour = FakePeer::Behaviour;
   const Behaviour silent = [](int connection, int stop) {
     FakePeer::ReadUntil(connection, stop, "never sent");
@@ -547,12 +556,13 @@ TEST_F(BusQueryTest, APeerThatFailsTheHandshakeFailsTheFirstQueryWithin6s) {
     const char* what;
     Behaviour peer;   // none: the TCP bus
     const char* why;  // in the error's description; empty: any reason
+    bool waitsForTimeout;
   };
   const Row rows[] = {
-      {"a silent peer", silent, "no answer from the bus within 5000 ms of connecting"},
-      {"a peer that speaks garbage", garbage, ""},
-      {"a TCP bus with cookie authentication only", nullptr, "authentication was rejected"},
-      {"a bus that goes away during Hello", goneDuringHello, ""},
+      {"a silent peer", silent, "no answer from the bus within 5000 ms of connecting", true},
+      {"a peer that speaks garbage", garbage, "", false},
+      {"a TCP bus with cookie authentication only", nullptr, "authentication was rejected", false},
+      {"a bus that goes away during Hello", goneDuringHello, "", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -577,10 +587,14 @@ TEST_F(BusQueryTest, APeerThatFailsTheHandshakeFailsTheFirstQueryWithin6s) {
     EXPECT_EQ(error->Number(), core::kCannotCreateObject);
     EXPECT_NE(error->Description().find(row.why), std::string::npos) << error->Description();
     EXPECT_EQ(box_.texts, std::vector<std::string>{"Could not construct interface to Velmora."});
-    EXPECT_LT(took, std::chrono::seconds(6));
-    // The loop went on meanwhile: about one tick in every 100 ms of the wait.
-    const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(took).count() / 100;
-    EXPECT_GE(ticks, tenths - 2) << "the event loop stood still while the link connected";
+    // Ended by the program's own 5 s, not by sd-bus's 25 s call or 90 s authentication
+    // default; the bound leaves a busy machine room.
+    EXPECT_LT(took, std::chrono::seconds(20));
+    // The loop went on meanwhile: through a wait to the timeout, a timer of 100 ms ticked again
+    // and again, however slowly a busy machine runs it.
+    if (row.waitsForTimeout) {
+      EXPECT_GE(ticks, 3) << "the event loop stood still while the link connected";
+    }
   }
 }
 

@@ -36,6 +36,7 @@ class RecordingSink final : public sampling::SampleSink {
     log.push_back(std::string(running ? "on" : "off") + " at " + std::to_string(timer_.Interval()));
   }
   void TickRan() override { log.push_back("tick"); }
+  void Restarted() override { log.push_back("restarted " + std::to_string(cycle_.Restarts())); }
   void QueryEnded(std::chrono::steady_clock::duration) override { ++queries; }
   void TakeSample(const sampling::Sample& sample) override {
     log.push_back("sample next " + std::to_string(cycle_.NextSampleTime()));
@@ -68,9 +69,11 @@ struct Rig {
     cycle.AddSink(sink);
     cycle.AddSink(second);
   }
-  // A tick whose time read answers `reply`; returns the error number, if any.
-  std::optional<std::int32_t> Tick(const std::string& reply) {
+  // A tick whose time read answers `reply`, from the engine process `answerer`; returns the
+  // error number, if any.
+  std::optional<std::int32_t> Tick(const std::string& reply, const std::string& answerer = {}) {
     engine.SetReply(kTimeScript, reply);
+    engine.SetAnswerer(answerer);
     return ErrorOf([&] { EXPECT_TRUE(timer.Tick()) << "the timer is stopped"; });
   }
   int TimeReads() const { return engine.Count("RequestCommand", kTimeScript); }
@@ -91,6 +94,7 @@ struct Rig {
 struct Event {
   enum Kind { kStart, kStop, kTick, kLateTick } kind;
   std::int32_t worldTime = 0;  // the time read by a tick
+  const char* answerer = "";   // the engine process that answered it
 };
 Event Start() {
   return {Event::kStart};
@@ -98,8 +102,8 @@ Event Start() {
 Event Stop() {
   return {Event::kStop};
 }
-Event Tick(std::int32_t worldTime) {
-  return {Event::kTick, worldTime};
+Event Tick(std::int32_t worldTime, const char* answerer = "") {
+  return {Event::kTick, worldTime, answerer};
 }
 Event LateTick() {
   return {Event::kLateTick};
@@ -110,6 +114,7 @@ struct SequenceCase {
   std::vector<Event> events;
   std::vector<std::int32_t> samples;  // world times at which samples were taken
   int timeReads;
+  std::uint64_t restarts = 0;  // engines seen to start again
 };
 
 TEST(PollCycle, TickSequences) {
@@ -118,14 +123,46 @@ TEST(PollCycle, TickSequences) {
       {"a still world time only reads", {Start(), Tick(5), Tick(5), Tick(5)}, {5}, 3},
       {"each step of one samples", {Start(), Tick(5), Tick(6), Tick(7)}, {5, 6, 7}, 3},
       {"a jump gives one sample", {Start(), Tick(5), Tick(9), Tick(9)}, {5, 9}, 3},
-      {"going back waits for one past the last sample",
-       {Start(), Tick(10), Tick(8), Tick(10), Tick(11)},
-       {10, 11},
-       4},
-      {"a restart samples at once after going back",
+      {"a world that steps back samples at once, then goes on from there",
+       {Start(), Tick(10), Tick(8), Tick(8), Tick(9), Tick(10), Tick(11)},
+       {10, 8, 9, 10, 11},
+       6,
+       1},
+      {"a world started again at 0 samples at once",
+       {Start(), Tick(31939), Tick(0), Tick(1)},
+       {31939, 0, 1},
+       3,
+       1},
+      {"each step back is a start of its own",
+       {Start(), Tick(10), Tick(4), Tick(2)},
+       {10, 4, 2},
+       3,
+       2},
+      {"a step back is seen across a stop and start",
+       {Start(), Tick(10), Stop(), Start(), Tick(3), Tick(3)},
+       {10, 3},
+       3,
+       1},
+      {"a step back then a stop and start samples the same time once more",
        {Start(), Tick(10), Tick(8), Stop(), Start(), Tick(8)},
-       {10, 8},
-       3},
+       {10, 8, 8},
+       3,
+       1},
+      {"another engine process samples at once, though its time is ahead",
+       {Start(), Tick(10, ":1.5"), Tick(10, ":1.9"), Tick(10, ":1.9"), Tick(11, ":1.9")},
+       {10, 10, 11},
+       4,
+       1},
+      {"the same process over a new link is the same world",
+       {Start(), Tick(10, ":1.5"), Tick(10, ":1.5"), Tick(11, ":1.5")},
+       {10, 11},
+       3,
+       0},
+      {"a link that cannot name the process says nothing new",
+       {Start(), Tick(10, ":1.5"), Tick(10, ""), Tick(10, ":1.5")},
+       {10},
+       3,
+       0},
       {"a restart samples the same time again",
        {Start(), Tick(5), Stop(), Start(), Tick(5)},
        {5, 5},
@@ -149,7 +186,7 @@ TEST(PollCycle, TickSequences) {
           rig.cycle.Start_Click();
           break;
         case Event::kTick:
-          ASSERT_EQ(rig.Tick(std::to_string(event.worldTime)), std::nullopt);
+          ASSERT_EQ(rig.Tick(std::to_string(event.worldTime), event.answerer), std::nullopt);
           break;
         case Event::kLateTick:
           rig.timer.DeliverLateTick();
@@ -158,6 +195,7 @@ TEST(PollCycle, TickSequences) {
     }
     EXPECT_EQ(rig.sink.samples, row.samples);
     EXPECT_EQ(rig.TimeReads(), row.timeReads);
+    EXPECT_EQ(rig.cycle.Restarts(), row.restarts);
     EXPECT_EQ(rig.engine.LiveHandles(), 0);
     EXPECT_EQ(rig.engine.LiveObjects(), 0);
   }
@@ -217,6 +255,35 @@ TEST(PollCycle, ASampleGoesToEverySinkInTurnThenMovesNextSampleTime) {
   EXPECT_EQ(rig.sink.log.back(), "tick");
   const auto& calls = rig.engine.Calls();
   EXPECT_NE(calls[1].handle, calls[7].handle) << "each read gets a handle of its own";
+}
+
+TEST(PollCycle, AnEngineStartedAgainIsToldToEverySinkBeforeItsSample) {
+  Rig rig;
+  rig.cycle.Start_Click();
+  ASSERT_EQ(rig.Tick("500"), std::nullopt);
+  rig.sink.log.clear();
+  rig.second.log.clear();
+  ASSERT_EQ(rig.Tick("3"), std::nullopt);
+  const std::vector<std::string> told{"tick", "restarted 1", "sample next -1"};
+  EXPECT_EQ(rig.sink.log, told);
+  EXPECT_EQ(rig.second.log, told);
+  EXPECT_EQ(rig.cycle.NextSampleTime(), 4);
+  EXPECT_TRUE(rig.cycle.Running());
+}
+
+TEST(PollCycle, ARestartWhoseSampleFailsSamplesAtTheNextTickAndCountsOnce) {
+  Rig rig;
+  rig.cycle.Start_Click();
+  ASSERT_EQ(rig.Tick("500"), std::nullopt);
+  rig.sink.failSample = true;
+  EXPECT_EQ(rig.Tick("3"), core::kTypeMismatch);
+  EXPECT_EQ(rig.cycle.NextSampleTime(), -1);
+  rig.sink.failSample = false;
+  rig.sink.log.clear();
+  ASSERT_EQ(rig.Tick("3"), std::nullopt);
+  EXPECT_EQ(rig.sink.log, (std::vector<std::string>{"tick", "sample next -1"}));
+  EXPECT_EQ(rig.second.samples, (std::vector<std::int32_t>{500, 3}));
+  EXPECT_EQ(rig.cycle.Restarts(), 1u);
 }
 
 struct ReplyCase {

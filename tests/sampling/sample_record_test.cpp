@@ -12,8 +12,10 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "sampling/sample_record.h"
 
@@ -136,9 +138,9 @@ TEST_F(RecordFileTest, AHeaderOnlyForAnEmptyFileAndRowsAppendedToARecord) {
     const std::string path = PathOf(row.what);
     if (row.before)
       Write(path, *row.before);
-    std::string error;
-    auto file = RecordFile::Open(path, error);
-    ASSERT_NE(file, nullptr) << error;
+    auto opened = RecordFile::Open(path);
+    ASSERT_TRUE(opened) << opened.Message();
+    const auto& file = *opened;
     EXPECT_EQ(file->Append("1,x\r\n"), std::nullopt);
     EXPECT_EQ(Contents(path), row.after) << "a row reaches the file at once";
   }
@@ -159,8 +161,9 @@ TEST_F(RecordFileTest, AFileThatBeginsWithAnotherHeaderIsRefusedAndLeftAsItWas) 
     SCOPED_TRACE(row.what);
     const std::string path = PathOf(row.what);
     Write(path, row.contents);
-    std::string error;
-    EXPECT_EQ(RecordFile::Open(path, error), nullptr);
+    const auto opened = RecordFile::Open(path);
+    EXPECT_FALSE(opened);
+    const std::string& error = opened.Message();
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find("header"), std::string::npos) << error;
     EXPECT_EQ(Contents(path), row.contents);
@@ -168,20 +171,22 @@ TEST_F(RecordFileTest, AFileThatBeginsWithAnotherHeaderIsRefusedAndLeftAsItWas) 
 }
 
 TEST_F(RecordFileTest, FailuresAreMessagesThatNameTheFile) {
-  std::string error;
   const std::string missing = PathOf("no such folder/samples.csv");
-  EXPECT_EQ(RecordFile::Open(missing, error), nullptr);
-  EXPECT_NE(error.find(missing), std::string::npos) << error;
+  const auto noFolder = RecordFile::Open(missing);
+  EXPECT_FALSE(noFolder);
+  EXPECT_NE(noFolder.Message().find(missing), std::string::npos) << noFolder.Message();
 
   // A full disk: the header cannot be written.
-  EXPECT_EQ(RecordFile::Open("/dev/full", error), nullptr);
-  EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
-  EXPECT_NE(error.find("No space left"), std::string::npos) << error;
+  const auto full = RecordFile::Open("/dev/full");
+  EXPECT_FALSE(full);
+  EXPECT_NE(full.Message().find("/dev/full"), std::string::npos) << full.Message();
+  EXPECT_NE(full.Message().find("No space left"), std::string::npos) << full.Message();
 
   // A file removed while recording.
   const std::string path = PathOf("samples.csv");
-  auto file = RecordFile::Open(path, error);
-  ASSERT_NE(file, nullptr) << error;
+  auto opened = RecordFile::Open(path);
+  ASSERT_TRUE(opened) << opened.Message();
+  const auto& file = *opened;
   ASSERT_EQ(file->Append("1,x\r\n"), std::nullopt);
   std::filesystem::remove(path);
   const auto failed = file->Append("2,x\r\n");
@@ -246,8 +251,9 @@ TEST_F(RecordFileTest, StreamsAreWrittenWithoutWaitingForTheirReader) {
     if (readEnd >= 0)
       ::fcntl(readEnd, F_SETPIPE_SZ, 4096);  // the smallest a pipe holds, to fill it soon
 
-    std::string error;
-    auto file = RecordFile::Open(path, error);
+    auto opened = RecordFile::Open(path);
+    const std::string error = opened.Message();
+    std::unique_ptr<RecordFile> file = opened ? std::move(*opened) : nullptr;
     if (savedOutput >= 0) {
       // Standard output is a pipe only while the record is opened on it.
       ::dup2(savedOutput, STDOUT_FILENO);
@@ -311,6 +317,88 @@ TEST_F(RecordFileTest, StreamsAreWrittenWithoutWaitingForTheirReader) {
     if (readEnd >= 0)
       ::close(readEnd);
   }
+}
+
+// At the end, rows that wait for the reader get their time to go; what cannot go is counted.
+TEST_F(RecordFileTest, AtTheEndWaitingRowsGoIfTheReaderTakesThemAndTheRestAreCounted) {
+  std::signal(SIGPIPE, SIG_IGN);
+  enum class End { kReaderTakesAll, kReaderTakesNothing, kReaderGone };
+  const struct {
+    const char* what;
+    End end;
+    std::chrono::milliseconds budget;
+  } rows[] = {
+      {"a reader that takes everything", End::kReaderTakesAll, std::chrono::minutes(1)},
+      {"a reader that takes nothing in the time given", End::kReaderTakesNothing,
+       std::chrono::milliseconds(0)},
+      {"a reader gone", End::kReaderGone, std::chrono::minutes(1)},
+  };
+  constexpr int kRows = 100;
+  const std::string line = std::string(200, 'x') + "\r\n";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string fifo = PathOf("fifo");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    ::fcntl(readEnd, F_SETPIPE_SZ, 4096);
+    auto opened = RecordFile::Open(fifo);
+    ASSERT_TRUE(opened) << opened.Message();
+    std::unique_ptr<RecordFile> file = std::move(*opened);
+    for (int i = 0; i < kRows; ++i)
+      ASSERT_EQ(file->Append(line), std::nullopt);
+    const std::size_t waiting = file->Backlog();
+    ASSERT_GT(waiting, 0u) << "the pipe is full, so rows wait";
+
+    std::string received;
+    std::thread reader;
+    if (row.end == End::kReaderTakesAll) {
+      ::fcntl(readEnd, F_SETFL, 0);  // this reader waits for what comes, until the end
+      reader = std::thread([&] {
+        char buffer[65536];
+        ssize_t got;
+        while ((got = ::read(readEnd, buffer, sizeof buffer)) > 0)
+          received.append(buffer, static_cast<std::size_t>(got));
+      });
+    } else if (row.end == End::kReaderGone) {
+      ::close(readEnd);
+    }
+    const std::size_t lost = file->Finish(row.budget);
+    file.reset();  // closes: the reader sees the end
+    switch (row.end) {
+      case End::kReaderTakesAll: {
+        reader.join();
+        ::close(readEnd);
+        EXPECT_EQ(lost, 0u);
+        std::string expected = RecordHeader();
+        for (int i = 0; i < kRows; ++i)
+          expected += line;
+        EXPECT_EQ(received, expected) << "every row whole and in order";
+        break;
+      }
+      case End::kReaderTakesNothing: {
+        EXPECT_EQ(lost, waiting);
+        char buffer[65536];
+        ssize_t got;
+        while ((got = ::read(readEnd, buffer, sizeof buffer)) > 0)
+          received.append(buffer, static_cast<std::size_t>(got));
+        ::close(readEnd);
+        const std::size_t whole = (received.size() - RecordHeader().size()) / line.size();
+        EXPECT_EQ(whole + lost, static_cast<std::size_t>(kRows))
+            << "a row cut off counts as not delivered";
+        break;
+      }
+      case End::kReaderGone:
+        EXPECT_EQ(lost, waiting);
+        break;
+    }
+  }
+}
+
+TEST(UndeliveredRows, SaysHowManyRowsDidNotGo) {
+  EXPECT_EQ(sampling::UndeliveredRows(1), "1 row was not delivered");
+  EXPECT_EQ(sampling::UndeliveredRows(71), "71 rows were not delivered");
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 
 namespace testsupport {
 
-// A timer for tests: nothing ticks until the test says so.
+// A timer for tests: nothing ticks until the test says so. A tick asked for while the handler
+// runs is owed and delivered when it returns, once, as the real timer does.
 class ManualIntervalTimer final : public platform::IntervalTimer {
  public:
   void SetInterval(std::int32_t milliseconds) override {
@@ -30,13 +31,31 @@ class ManualIntervalTimer final : public platform::IntervalTimer {
   // Delivers a tick whatever the interval: one that was already on its way when the timer was
   // stopped.
   void DeliverLateTick() {
-    if (handler_)
-      handler_();
+    if (delivering_) {
+      owed_ = true;
+      return;
+    }
+    // A test's handler may throw: the timer is free again either way.
+    struct Delivering {
+      explicit Delivering(ManualIntervalTimer& timer) : timer(timer) { timer.delivering_ = true; }
+      ~Delivering() {
+        timer.delivering_ = false;
+        timer.owed_ = false;
+      }
+      ManualIntervalTimer& timer;
+    } delivering(*this);
+    do {
+      owed_ = false;
+      if (handler_)
+        handler_();
+    } while (owed_ && interval_ > 0);
   }
 
  private:
   std::int32_t interval_ = 0;
   std::function<void()> handler_;
+  bool delivering_ = false;
+  bool owed_ = false;
 };
 
 }  // namespace testsupport

@@ -29,6 +29,7 @@ struct ScriptedEngine::State {
   std::function<void()> whileRequesting;
   bool failCreation = false;
   bool logging = true;
+  std::string answerer;
   std::vector<Call> calls;
   int liveObjects = 0;
   std::int32_t lastHandle = 0;
@@ -92,6 +93,8 @@ class ScriptedObject final : public platform::AutomationObject {
       return DestroyCommand(arguments);
     WrongSignature(method);
   }
+
+  std::string Answerer() const override { return state_->answerer; }
 
  private:
   using Method = ScriptedEngine::Method;
@@ -209,6 +212,10 @@ void ScriptedEngine::SetFault(Method method, Fault fault, int skip) {
   if (method == Method::kLoadCommand && fault == Fault::kFalse)
     throw std::logic_error("LoadCommand answers nothing that could be false");
   state_->faults[method] = State::FaultSwitch{fault, skip};
+}
+
+void ScriptedEngine::SetAnswerer(std::string answerer) {
+  state_->answerer = std::move(answerer);
 }
 
 void ScriptedEngine::FailCreation(bool fail) {

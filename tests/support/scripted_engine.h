@@ -57,6 +57,9 @@ class ScriptedEngine {
   void WhileRequesting(std::function<void()> events);
   // Makes creating the object by its class name fail (no server), or succeed again.
   void FailCreation(bool fail);
+  // What its objects say answered their calls (empty by default, as in-process servers do):
+  // a new value stands for another engine process that owns the name now.
+  void SetAnswerer(std::string answerer);
 
   const std::vector<Call>& Calls() const;
   // Just the method names of the log, in order.

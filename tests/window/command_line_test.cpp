@@ -48,6 +48,7 @@ TEST(CommandLineTest, ActionsAndWhatTheyName) {
       {{"--record"}, Action::kFail, "'--record'"},
       {{"--record="}, Action::kFail, "--record needs the name of a file"},
       {{"--start=yes"}, Action::kFail, "start"},
+      {{"--keep-running=1"}, Action::kFail, "keep-running"},
       {{"--host", "ana@engine.example:2222", "--start"}, Action::kRun, ""},
       {{"--host=engine", "--remote-uid=1001"}, Action::kRun, ""},
       {{"--host", "engine", "--bus", "unix:path=/a"}, Action::kFail, "--host and --bus"},
@@ -102,13 +103,15 @@ TEST(CommandLineTest, TheMonitorsOwnOptionsReachTheirFields) {
   const CommandLine none = Parse({});
   EXPECT_EQ(none.bus, QString());
   EXPECT_FALSE(none.start);
+  EXPECT_FALSE(none.keepRunning);
   EXPECT_EQ(none.record, QString());
   EXPECT_EQ(none.metrics, QString());
-  const CommandLine all = Parse({"--start", "--record=/tmp/a,b.csv", "-bus",
+  const CommandLine all = Parse({"--start", "--keep-running", "--record=/tmp/a,b.csv", "-bus",
                                  "unix:path=/run/user/1000/bus", "--metrics", "9464"});
   ASSERT_EQ(all.action, Action::kRun) << all.text.toStdString();
   EXPECT_EQ(all.bus, QStringLiteral("unix:path=/run/user/1000/bus"));
   EXPECT_TRUE(all.start);
+  EXPECT_TRUE(all.keepRunning);
   EXPECT_EQ(all.record, QStringLiteral("/tmp/a,b.csv"));
   const CommandLine remote = Parse({"--host", "ana@engine", "--remote-uid", "1001"});
   EXPECT_EQ(remote.host, QStringLiteral("ana@engine"));

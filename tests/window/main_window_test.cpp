@@ -249,10 +249,48 @@ TEST_F(MainWindowTest, AnUnhandledErrorIsReportedOnceAndEndsTheProgram) {
   EXPECT_EQ(engine_.Count("RequestCommand", kTime), 1);
 }
 
+// With --keep-running an engine that fails is a note over the graph, not a box and the end; the
+// engine is tried again, and once it answers the note goes and sampling goes on.
+TEST_F(MainWindowTest, KeptRunningAFailingEngineIsANoteThatGoesWhenItAnswersAgain) {
+  form_->KeepRunning();
+  form_->Start->click();
+  Tick("5", "1|2|3");
+  Tick("6", "1|2|3");
+  ASSERT_EQ(form_->History().RingLast(0), 1);
+  EXPECT_FALSE(form_->EngineNote->isVisible());
+  engine_.FailCreation(true);
+  for (int tick = 0; tick < 50; ++tick)
+    ASSERT_TRUE(timer_->Tick());
+  Settle();
+  EXPECT_TRUE(box_.texts.empty());
+  EXPECT_TRUE(endings_.empty());
+  ASSERT_TRUE(form_->EngineNote->isVisible());
+  EXPECT_EQ(form_->EngineNote->textFormat(), Qt::PlainText);
+  EXPECT_TRUE(form_->EngineNote->text().contains(
+      QStringLiteral("Could not construct interface to Velmora. Cannot create object ZEB2.OLE")))
+      << form_->EngineNote->text().toStdString();
+
+  engine_.FailCreation(false);
+  engine_.SetReply(kTime, "1");  // a world that started again
+  engine_.SetReply(kPopulation, "1|7|8");
+  for (int tick = 0; tick < sampling::RetryWait::kMaxRetryTicks && form_->EngineNote->isVisible();
+       ++tick) {
+    ASSERT_TRUE(timer_->Tick());
+  }
+  Settle();
+  EXPECT_FALSE(form_->EngineNote->isVisible()) << "the engine was not tried again in 2 s";
+  EXPECT_EQ(form_->Poll().WorldTime(), 1);
+  EXPECT_EQ(form_->Poll().Restarts(), 1u);
+  EXPECT_EQ(form_->History().RingLast(0), 0) << "the graph began afresh with the new world";
+  EXPECT_EQ(GridRow(1), (Row{"0", "7", "8"}));
+  EXPECT_TRUE(box_.texts.empty());
+}
+
 // While a call waits, the event loop runs, and what comes meanwhile is held: input runs in the
 // order it came once the running handler has returned, then the tick that fell due, once
-// however many did. A Stop held meanwhile wins over the tick; a close held meanwhile is
-// accepted in its turn, and nothing runs after it. Each row then lets one more tick fall due.
+// however many did. A Stop held meanwhile wins over the tick. A close is accepted at once, and
+// nothing runs after it, not even what was held before it. Each row then lets one more tick
+// fall due.
 enum class Input { kTick, kToggleScale, kStartButton, kClose };
 
 struct DuringCallRow {
@@ -288,11 +326,11 @@ const DuringCallRow kDuringCallRows[] = {
      "Time (100 seconds)",
      true},
     {"TickToggleStopClose",
-     "a tick, Toggle scale, Stop and a close",
+     "a tick, Toggle scale, Stop and a close: what was held goes with the window",
      {Input::kTick, Input::kToggleScale, Input::kStartButton, Input::kClose},
      1,
-     "Start",
-     "Time (1000 seconds)",
+     "Stop",
+     "Time (100 seconds)",
      false},
     {"CloseThenToggleAndTick",
      "a close, then Toggle scale and a tick: neither runs after the close",
@@ -347,7 +385,8 @@ TEST_P(InputDuringACall, IsHeldAndHandledInOrderAfterIt) {
   });
   Tick("2", "0|600|5|");
   engine_.WhileRequesting({});
-  EXPECT_EQ(seenDuringCall, (std::vector<std::string>{"Time (100 seconds)", "Stop", "open", "1"}))
+  EXPECT_EQ(seenDuringCall, (std::vector<std::string>{"Time (100 seconds)", "Stop",
+                                                      row.open ? "open" : "closed", "1"}))
       << row.what;
   EXPECT_EQ(form_->History().RingLast(0), 1) << row.what << ": the running tick finished";
   timer_->Tick();  // a later tick
@@ -390,11 +429,10 @@ TEST_F(MainWindowTest, SamplesGoToTheRecordUntilAWriteFails) {
   char folder[] = "/tmp/tavrel-form-record-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string path = std::string(folder) + "/samples.csv";
-  std::string error;
-  auto record = sampling::RecordFile::Open(path, error);
-  ASSERT_NE(record, nullptr) << error;
+  auto record = sampling::RecordFile::Open(path);
+  ASSERT_TRUE(record) << record.Message();
   sampling::RecordSink recordSink(
-      std::move(record), std::chrono::system_clock::now(),
+      std::move(*record), std::chrono::system_clock::now(),
       [](const std::string& failure) { platform::CurrentMessageBox().ShowStop(failure); });
   form_->SampleTo(recordSink);
   const std::string before = sampling::Rfc3339Utc(std::chrono::system_clock::now());
@@ -501,8 +539,8 @@ TEST_F(MainWindowTest, NoPaintingWhileIdle) {
 // row keeps one open). An error ends the program with status 1 after the engine link's box and
 // the box that names the error. SIGTERM or SIGINT ends it with status 0 and no further box,
 // also while a call waits (here for 3 s, longer than the row could take otherwise) or a box
-// waits for its OK.
-enum class Signal { kNone, kDuringCall, kWhileBoxOpen };
+// waits for its OK; so does a close of the window while a call waits.
+enum class Signal { kNone, kDuringCall, kWhileBoxOpen, kCloseDuringCall };
 
 struct EndingRow {
   const char* name;
@@ -532,6 +570,8 @@ const EndingRow kEndingRows[] = {
     {"SigtermWhileBoxOpen", "SIGTERM while the engine link's box is open", "1", true,
      Signal::kWhileBoxOpen, SIGTERM, 0,
      "tavrel-monitor: Could not execute macro\\.\n" NO_BOX_AFTER},
+    {"CloseDuringCall", "the window closed while a call waits", "1", false,
+     Signal::kCloseDuringCall, 0, 0, "^" NO_BOX_AFTER},
 };
 
 void PrintTo(const EndingRow& row, std::ostream* out) {
@@ -545,13 +585,17 @@ void RunMonitorUntilItEnds(const EndingRow& row) {
     engine.SetFault(testsupport::ScriptedEngine::Method::kRequestCommand,
                     testsupport::ScriptedEngine::Fault::kError);
   }
-  platform::QuitOnTerminationSignals();
+  const platform::QuitOnTerminationSignals quitOnSignals;
   bool once = false;
-  if (row.when == Signal::kDuringCall) {
+  Form1* shown = nullptr;
+  if (row.when == Signal::kDuringCall || row.when == Signal::kCloseDuringCall) {
     engine.WhileRequesting([&] {
       if (std::exchange(once, true))
         return;
-      std::raise(row.signal);
+      if (row.when == Signal::kCloseDuringCall)
+        QTimer::singleShot(0, shown, [&shown] { shown->close(); });  // as the window manager's
+      else
+        std::raise(row.signal);
       QElapsedTimer waited;
       waited.start();
       platform::RunEventsUntil([&waited] { return waited.elapsed() > 3000; });
@@ -564,6 +608,7 @@ void RunMonitorUntilItEnds(const EndingRow& row) {
     QTimer::singleShot(300, [&row] { std::raise(row.signal); });
   }
   Form1 form;
+  shown = &form;
   form.show();
   QTimer::singleShot(0, form.Start, &QPushButton::click);
   std::exit(QApplication::exec());

@@ -98,6 +98,21 @@
     </message>
 </context>
 <context>
+    <name>sampling::FailureEpisodes</name>
+    <message>
+        <source>%1 (error %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (error %2, %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1. Monitoring goes on and tries the engine again until it answers.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>sampling::RecordFile</name>
     <message>
         <source>Cannot open the record %1: %2</source>
@@ -125,6 +140,14 @@
     </message>
     <message>
         <source>Cannot append to the record %1: it does not begin with the header of this monitor&apos;s records (%2,...)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 row was not delivered</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 rows were not delivered</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -271,6 +294,10 @@ Qt&apos;s own options, such as -platform, -style and -display, go on to Qt.</sou
         <source>&apos;%1&apos; is not ADDRESS:PORT or a port (for example 127.0.0.1:9464 or [::1]:9464).</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>An engine that fails does not end the monitor: it says so once (on standard error, and in the window without a box) and tries again, at least every 2 s, until the engine answers.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>window::Form1</name>
@@ -332,6 +359,16 @@ Qt&apos;s own options, such as -platform, -style and -display, go on to Qt.</sou
     </message>
     <message>
         <source>%1. Recording has stopped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Engine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The engine cannot be reached; it is tried again until it answers.
+
+%1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -98,6 +98,21 @@
     </message>
 </context>
 <context>
+    <name>sampling::FailureEpisodes</name>
+    <message>
+        <source>%1 (error %2)</source>
+        <translation>%1 (Fehler %2)</translation>
+    </message>
+    <message>
+        <source>%1 (error %2, %3)</source>
+        <translation>%1 (Fehler %2, %3)</translation>
+    </message>
+    <message>
+        <source>%1. Monitoring goes on and tries the engine again until it answers.</source>
+        <translation>%1. Die Überwachung geht weiter und versucht es bei der Engine wieder, bis sie antwortet.</translation>
+    </message>
+</context>
+<context>
     <name>sampling::RecordFile</name>
     <message>
         <source>Cannot open the record %1: %2</source>
@@ -126,6 +141,14 @@
     <message>
         <source>Cannot append to the record %1: it does not begin with the header of this monitor&apos;s records (%2,...)</source>
         <translation>An die Aufzeichnung %1 kann nicht angehängt werden: sie beginnt nicht mit der Kopfzeile der Aufzeichnungen dieses Monitors (%2,...)</translation>
+    </message>
+    <message>
+        <source>1 row was not delivered</source>
+        <translation>1 Zeile wurde nicht zugestellt</translation>
+    </message>
+    <message>
+        <source>%1 rows were not delivered</source>
+        <translation>%1 Zeilen wurden nicht zugestellt</translation>
     </message>
 </context>
 <context>
@@ -273,6 +296,10 @@ Qts eigene Optionen wie -platform, -style und -display gehen an Qt weiter.</tran
         <source>&apos;%1&apos; is not ADDRESS:PORT or a port (for example 127.0.0.1:9464 or [::1]:9464).</source>
         <translation>„%1“ ist weder ADRESSE:PORT noch ein Port (zum Beispiel 127.0.0.1:9464 oder [::1]:9464).</translation>
     </message>
+    <message>
+        <source>An engine that fails does not end the monitor: it says so once (on standard error, and in the window without a box) and tries again, at least every 2 s, until the engine answers.</source>
+        <translation>Eine Engine, die versagt, beendet den Monitor nicht: er sagt es einmal (auf der Standardfehlerausgabe und im Fenster ohne Meldungsfenster) und versucht es wieder, mindestens alle 2 s, bis die Engine antwortet.</translation>
+    </message>
 </context>
 <context>
     <name>window::Form1</name>
@@ -335,6 +362,18 @@ Qts eigene Optionen wie -platform, -style und -display gehen an Qt weiter.</tran
     <message>
         <source>%1. Recording has stopped.</source>
         <translation>%1. Die Aufzeichnung wurde beendet.</translation>
+    </message>
+    <message>
+        <source>Engine</source>
+        <translation>Engine</translation>
+    </message>
+    <message>
+        <source>The engine cannot be reached; it is tried again until it answers.
+
+%1</source>
+        <translation>Die Engine ist nicht erreichbar; es wird wieder versucht, bis sie antwortet.
+
+%1</translation>
     </message>
 </context>
 <context>

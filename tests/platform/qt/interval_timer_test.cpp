@@ -3,10 +3,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -93,30 +95,64 @@ TEST(QtIntervalTimer, NoTicksWhileAModalBoxIsOpenAndNoBurstAfterIt) {
   EXPECT_TRUE(SpinUntil([&] { return ticks >= atClose + 3; }));
 }
 
-// Qt never fires a timer again while its own timeout is handled; this one delivers a tick
-// that falls due while the handler runs the event loop (as a waiting engine call does), so the
-// handler can hold it.
-TEST(QtIntervalTimer, ATickThatFallsDueWhileTheHandlerWaitsIsDelivered) {
+// The handler is never re-entered. Ticks that fall due while it runs the event loop (as a
+// waiting engine call does) are owed once, however many did, and the owed one comes as soon as
+// the handler returns, before the event loop has had another turn.
+TEST(QtIntervalTimer, OwesOneTickWhileItsHandlerWaitsAndDeliversItWhenItReturns) {
   platform::QtIntervalTimer timer;
-  int ticks = 0;
-  int duringWait = 0;
-  bool waiting = false;
+  int calls = 0;
+  int inside = 0;
+  int deepest = 0;
+  bool loopRanSinceReturn = false;
+  int callsAtLoopTurn = -1;
   timer.OnTick([&] {
-    ++ticks;
-    if (waiting) {
-      ++duringWait;
-      return;
+    ++calls;
+    deepest = std::max(deepest, ++inside);
+    if (calls == 1) {
+      // Four periods and more, so that several ticks fall due meanwhile.
+      QElapsedTimer waited;
+      waited.start();
+      while (waited.elapsed() < 250)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+      // Periods have passed: what fell due is delivered by the next passes of the loop, the
+      // QTimer's timeout in one and the tick it queues in the next.
+      for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+      loopRanSinceReturn = false;
+      QTimer::singleShot(0, [&] {
+        loopRanSinceReturn = true;
+        callsAtLoopTurn = calls;
+      });
+    } else if (calls == 2) {
+      EXPECT_FALSE(loopRanSinceReturn) << "the owed tick waited for the event loop";
     }
-    if (ticks > 1)
-      return;
-    waiting = true;
-    Spin(200);  // four periods
-    waiting = false;
+    --inside;
   });
   timer.SetInterval(50);
-  ASSERT_TRUE(SpinUntil([&ticks] { return ticks >= 2; }));
-  EXPECT_GE(duringWait, 1) << "no tick reached the handler while it waited";
+  ASSERT_TRUE(SpinUntil([&calls] { return calls >= 2; }));
+  ASSERT_TRUE(SpinUntil([&] { return callsAtLoopTurn >= 0; }));
+  EXPECT_EQ(deepest, 1) << "the handler was entered while it ran";
+  EXPECT_EQ(callsAtLoopTurn, 2) << "more than one tick was owed";
   timer.SetInterval(0);
+}
+
+// An owed tick is not delivered once the handler has stopped the timer.
+TEST(QtIntervalTimer, AnOwedTickIsDroppedWhenTheHandlerStopsTheTimer) {
+  platform::QtIntervalTimer timer;
+  int calls = 0;
+  timer.OnTick([&] {
+    if (++calls > 1)
+      return;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 150)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    timer.SetInterval(0);
+  });
+  timer.SetInterval(50);
+  ASSERT_TRUE(SpinUntil([&calls] { return calls >= 1; }));
+  Spin(100);
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace
