@@ -12,7 +12,7 @@ packages=(
   libglib2.0-bin at-spi2-core python3-pyatspi openssh-server openssh-client systemd
   qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools qt6-translations-l10n
   prometheus-cpp-dev libmicrohttpd-dev prometheus slowhttptest gnuplot-nox python3-pandas
-  python3-matplotlib
+  python3-matplotlib build-essential debhelper ninja-build blhc mandoc
   vde-switch vde-wirefilter
 )
 locale=de_DE.UTF-8

@@ -64,16 +64,16 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption bus(
       QStringLiteral("bus"),
       CommandLineText::tr(
-          "Find the engine on the D-Bus bus at ADDRESS, such as\n"
+          "Find the engine on the D-Bus bus at ADDRESS, such as "
           "unix:path=/tmp/engine.sock, and nowhere else (default: the session bus)."),
       CommandLineText::tr("ADDRESS"));
   const QCommandLineOption host(
       QStringLiteral("host"),
       CommandLineText::tr(
-          "Find the engine on the session bus of USER on HOST, through\n"
-          "'ssh -xT [-p PORT] -- [USER@]HOST systemd-stdio-bridge'. ssh must log in\n"
-          "without asking (a key or an agent); HOST needs ssh and systemd. The\n"
-          "user's id there is asked once through ssh ('id -u') unless --remote-uid\n"
+          "Find the engine on the session bus of USER on HOST, through "
+          "'ssh -xT [-p PORT] -- [USER@]HOST systemd-stdio-bridge'. ssh must log in "
+          "without asking (a key or an agent); HOST needs ssh and systemd. The "
+          "user's id there is asked once through ssh ('id -u') unless --remote-uid "
           "gives it. Not with --bus."),
       CommandLineText::tr("[USER@]HOST[:PORT]"));
   const QCommandLineOption remoteUid(
@@ -96,7 +96,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption metrics(
       QStringLiteral("metrics"),
       CommandLineText::tr(
-          "Serve the monitor's figures to Prometheus at http://ADDRESS:PORT/metrics\n"
+          "Serve the monitor's figures to Prometheus at http://ADDRESS:PORT/metrics "
           "(a port alone: 127.0.0.1, this machine only)."),
       CommandLineText::tr("ADDRESS:PORT"));
   parser.addOption(help);
@@ -137,7 +137,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   }
   if (parser.isSet(version)) {
     result.action = CommandLine::Action::kShowVersion;
-    result.text = QCoreApplication::applicationName() + QLatin1Char(' ') +
+    // The program's own name, as GNU tools and velmora-sim give theirs.
+    result.text = QString::fromLatin1(platform::kProgramName) + QLatin1Char(' ') +
                   QCoreApplication::applicationVersion() + QLatin1Char('\n');
     return result;
   }

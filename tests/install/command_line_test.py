@@ -5,6 +5,7 @@ aborting.
 
 Usage: command_line_test.py MONITOR SIMULATOR VERSION"""
 import os
+import re
 import subprocess
 import sys
 import unittest
@@ -24,8 +25,8 @@ GERMAN = {"LANG": "de_DE.UTF-8"}
 CASES = [
     (MONITOR, ["--help"], {}, 0, "Usage: tavrel-monitor [options]", None),
     (MONITOR, ["-h"], {}, 0, "--version", None),
-    (MONITOR, ["--version"], {}, 0, f"TavrelMonitor {VERSION}\n", None),
-    (MONITOR, ["-v", "-platform", "offscreen"], {}, 0, f"TavrelMonitor {VERSION}\n", None),
+    (MONITOR, ["--version"], {}, 0, f"tavrel-monitor {VERSION}\n", None),
+    (MONITOR, ["-v", "-platform", "offscreen"], {}, 0, f"tavrel-monitor {VERSION}\n", None),
     (MONITOR, ["--bogus"], {}, 1, "", "'bogus'"),
     (MONITOR, ["-platform"], {}, 1, "", "'-platform'"),
     (MONITOR, ["stray"], {}, 1, "", "'stray'"),
@@ -68,6 +69,26 @@ class CommandLineTest(unittest.TestCase):
                 else:
                     self.assertEqual(result.stdout, "")
                     self.assertIn(err, result.stderr)
+
+    def test_help_wraps_only_where_a_line_is_full(self):
+        """Qt wraps each option's text at its width; a line it did not fill (the next word
+        would have fitted) is a line break written into the text, in mid-sentence."""
+        width = 79
+        for language, environment in (("English", {}), ("German", GERMAN)):
+            with self.subTest(language=language):
+                result = subprocess.run([MONITOR, "--help"], env=dict(BARE, **environment),
+                                        capture_output=True, text=True, timeout=60)
+                lines = result.stdout.split("\n")
+                options = lines.index(next(line for line in lines if line.endswith(":")
+                                           and line.startswith(("Options", "Optionen"))))
+                column = None
+                for line, following in zip(lines[options + 1:], lines[options + 2:]):
+                    if column is None and line.startswith("  -"):
+                        column = re.match(r"  \S.*?\s{2,}(?=\S)", line).end()
+                    if column and following.startswith(" " * column) and following.strip():
+                        word = following.split()[0]
+                        self.assertGreater(len(line) + 1 + len(word), width,
+                                           f"broken early: {line.strip()!r} / {word!r}")
 
 
 if __name__ == "__main__":

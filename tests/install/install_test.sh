@@ -87,11 +87,37 @@ for entry in "tavrel-monitor --help --version" \
     grep -qx "$section" <<<"$text" || fail "$page has no $section"
   done
 done
+# mandoc's lint, warnings and above (its style notes on long lines come from --help's own text,
+# which help2man copies); and no page names another twice under SEE ALSO.
+for program in tavrel-monitor velmora-sim; do
+  page=$share/man/man1/$program.1.gz
+  [ -f "$page" ] || continue
+  lint=$(zcat "$page" | mandoc -T lint -W warning 2>&1) || fail "mandoc -T lint $page: $lint"
+  seen=$(zcat "$page" | sed -n '/^\.SH "SEE ALSO"/,/^\.SH/p' | grep '^\.BR' | sort | uniq -d)
+  [ -z "$seen" ] || fail "$page names twice under SEE ALSO: $seen"
+done
 zcat "$share/man/man1/tavrel-monitor.1.gz" | grep -qx '\.SH KEYS' ||
   fail "the monitor's page does not give its keys"
 
 service=$share/dbus-1/services/ZEB2.OLE.service
 grep -qx "Exec=/usr/bin/velmora-sim" "$service" || fail "$service does not start /usr/bin/velmora-sim"
+
+# The user units run the installed monitor, in a sandbox that systemd rates at most 5.0.
+runtime=$work/runtime
+mkdir -m 700 "$runtime"
+for unit in tavrel-monitor.service tavrel-monitor@.service; do
+  file=$work/usr/lib/systemd/user/$unit
+  if [ ! -f "$file" ]; then fail "no $file"; continue; fi
+  grep -q "^ExecStart=/usr/bin/tavrel-monitor " "$file" || fail "$unit does not run /usr/bin/tavrel-monitor"
+  # A template is rated through an instance of it.
+  rated=$work/${unit/@/@check}
+  cp "$file" "$rated"
+  verdict=$(XDG_RUNTIME_DIR=$runtime systemd-analyze security --user --offline=yes "$rated" 2>&1 |
+    grep 'Overall exposure level') || fail "systemd-analyze security did not rate $unit"
+  exposure=$(sed -n 's/.*: \([0-9.]*\) .*/\1/p' <<<"$verdict")
+  awk -v e="$exposure" 'BEGIN { exit !(e != "" && e <= 5.0) }' ||
+    fail "$unit: $verdict (at most 5.0 wanted)"
+done
 
 [ $failures = 0 ] && echo "install tree checked: $(find "$work" -type f | wc -l) files"
 exit $((failures > 0))

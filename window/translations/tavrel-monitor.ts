@@ -239,16 +239,11 @@ Qt&apos;s own options, such as -platform, -style and -display, go on to Qt.</sou
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Find the engine on the D-Bus bus at ADDRESS, such as
-unix:path=/tmp/engine.sock, and nowhere else (default: the session bus).</source>
+        <source>Find the engine on the D-Bus bus at ADDRESS, such as unix:path=/tmp/engine.sock, and nowhere else (default: the session bus).</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Find the engine on the session bus of USER on HOST, through
-&apos;ssh -xT [-p PORT] -- [USER@]HOST systemd-stdio-bridge&apos;. ssh must log in
-without asking (a key or an agent); HOST needs ssh and systemd. The
-user&apos;s id there is asked once through ssh (&apos;id -u&apos;) unless --remote-uid
-gives it. Not with --bus.</source>
+        <source>Find the engine on the session bus of USER on HOST, through &apos;ssh -xT [-p PORT] -- [USER@]HOST systemd-stdio-bridge&apos;. ssh must log in without asking (a key or an agent); HOST needs ssh and systemd. The user&apos;s id there is asked once through ssh (&apos;id -u&apos;) unless --remote-uid gives it. Not with --bus.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -288,8 +283,7 @@ gives it. Not with --bus.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Serve the monitor&apos;s figures to Prometheus at http://ADDRESS:PORT/metrics
-(a port alone: 127.0.0.1, this machine only).</source>
+        <source>Serve the monitor&apos;s figures to Prometheus at http://ADDRESS:PORT/metrics (a port alone: 127.0.0.1, this machine only).</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -241,22 +241,12 @@ Qts eigene Optionen wie -platform, -style und -display gehen an Qt weiter.</tran
         <translation>--record braucht den Namen einer Datei.</translation>
     </message>
     <message>
-        <source>Find the engine on the D-Bus bus at ADDRESS, such as
-unix:path=/tmp/engine.sock, and nowhere else (default: the session bus).</source>
-        <translation>Die Engine auf dem D-Bus-Bus unter ADRESSE suchen, etwa
-unix:path=/tmp/engine.sock, und nirgends sonst (Vorgabe: der Sitzungsbus).</translation>
+        <source>Find the engine on the D-Bus bus at ADDRESS, such as unix:path=/tmp/engine.sock, and nowhere else (default: the session bus).</source>
+        <translation>Die Engine auf dem D-Bus-Bus unter ADRESSE suchen, etwa unix:path=/tmp/engine.sock, und nirgends sonst (Vorgabe: der Sitzungsbus).</translation>
     </message>
     <message>
-        <source>Find the engine on the session bus of USER on HOST, through
-&apos;ssh -xT [-p PORT] -- [USER@]HOST systemd-stdio-bridge&apos;. ssh must log in
-without asking (a key or an agent); HOST needs ssh and systemd. The
-user&apos;s id there is asked once through ssh (&apos;id -u&apos;) unless --remote-uid
-gives it. Not with --bus.</source>
-        <translation>Die Engine auf dem Sitzungsbus von USER auf HOST suchen, über
-„ssh -xT [-p PORT] -- [USER@]HOST systemd-stdio-bridge“. ssh muss sich ohne
-Nachfrage anmelden (Schlüssel oder Agent); HOST braucht ssh und systemd. Die
-Benutzerkennung dort wird einmal über ssh erfragt („id -u“), außer
---remote-uid gibt sie an. Nicht mit --bus.</translation>
+        <source>Find the engine on the session bus of USER on HOST, through &apos;ssh -xT [-p PORT] -- [USER@]HOST systemd-stdio-bridge&apos;. ssh must log in without asking (a key or an agent); HOST needs ssh and systemd. The user&apos;s id there is asked once through ssh (&apos;id -u&apos;) unless --remote-uid gives it. Not with --bus.</source>
+        <translation>Die Engine auf dem Sitzungsbus von USER auf HOST suchen, über „ssh -xT [-p PORT] -- [USER@]HOST systemd-stdio-bridge“. ssh muss sich ohne Nachfrage anmelden (Schlüssel oder Agent); HOST braucht ssh und systemd. Die Benutzerkennung dort wird einmal über ssh erfragt („id -u“), außer --remote-uid gibt sie an. Nicht mit --bus.</translation>
     </message>
     <message>
         <source>[USER@]HOST[:PORT]</source>
@@ -295,10 +285,8 @@ Benutzerkennung dort wird einmal über ssh erfragt („id -u“), außer
         <translation>Jede Messung als CSV an DATEI anhängen, mit einer Kopfzeile, wenn DATEI neu oder leer ist; - ist die Standardausgabe.</translation>
     </message>
     <message>
-        <source>Serve the monitor&apos;s figures to Prometheus at http://ADDRESS:PORT/metrics
-(a port alone: 127.0.0.1, this machine only).</source>
-        <translation>Die Kennzahlen des Monitors für Prometheus unter http://ADRESSE:PORT/metrics anbieten
-(ein Port allein: 127.0.0.1, nur dieser Rechner).</translation>
+        <source>Serve the monitor&apos;s figures to Prometheus at http://ADDRESS:PORT/metrics (a port alone: 127.0.0.1, this machine only).</source>
+        <translation>Die Kennzahlen des Monitors für Prometheus unter http://ADRESSE:PORT/metrics anbieten (ein Port allein: 127.0.0.1, nur dieser Rechner).</translation>
     </message>
     <message>
         <source>ADDRESS:PORT</source>
