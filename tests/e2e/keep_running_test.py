@@ -167,8 +167,12 @@ def record_rows(path):
     return [(row[1], int(row[2])) for row in rows[1:] if len(row) == COLUMNS]
 
 
-def start_engine(bus):
-    engine = subprocess.Popen([simulator_path, "--bus", bus.listen, "--rate", "20"],
+def start_engine(bus, rate=20):
+    """velmora-sim on `bus`. The engine that comes back after an outage runs at rate 1, so that
+    its world time stays below the old world's (past 40, see old_world_past_40) for longer than
+    any wait here, however long the monitor takes to come back: the record can then show the
+    world stepping back."""
+    engine = subprocess.Popen([simulator_path, "--bus", bus.listen, "--rate", str(rate)],
                               stderr=subprocess.DEVNULL)
     if not private_bus.wait_for_engine(bus.address, engine):
         raise Failed("the simulator did not take its name")
@@ -177,6 +181,10 @@ def start_engine(bus):
 
 def kill(pid):
     os.kill(pid, signal.SIGKILL)
+
+
+def old_world_past_40(record):
+    return any(t > 40 for _, t in record_rows(record))
 
 
 def sampled_again(record, before):
@@ -202,7 +210,7 @@ def engine_killed(bus, monitor, record):
     port = free_port()
     monitor = Monitor(bus, "--keep-running", "--record", record, "--metrics", str(port))
     try:
-        wait_for("three samples", lambda: len(record_rows(record)) >= 3)
+        wait_for("samples past world time 40", lambda: old_world_past_40(record))
         if figure(port, "tavrel_engine_up") != 1:
             raise Failed(f"tavrel_engine_up is {figure(port, 'tavrel_engine_up')} while sampling")
         engine.kill()
@@ -217,7 +225,7 @@ def engine_killed(bus, monitor, record):
         if not monitor.alive():
             raise Failed(f"the monitor ended with status {monitor.process.returncode}")
         back_at = time.monotonic()
-        engine = start_engine(bus)
+        engine = start_engine(bus, rate=1)
         took = wait_for("a sample of the new engine", lambda: sampled_again(record, before))
         print(f"  sampling again {time.monotonic() - back_at:.2f} s after the engine owned its "
               f"name ({took:.2f} s of waiting)")
@@ -238,8 +246,7 @@ def engine_activated(bus, monitor, record):
     port = free_port()
     monitor = Monitor(bus, "--keep-running", "--record", record, "--metrics", str(port))
     try:
-        wait_for("samples past world time 40", lambda: any(
-            t > 40 for _, t in record_rows(record)), seconds=LIMIT)
+        wait_for("samples past world time 40", lambda: old_world_past_40(record))
         pid = bus.engine_pid()
         if not pid:
             raise Failed("no process owns ZEB2.OLE")
@@ -263,7 +270,7 @@ def bus_restarted(bus, monitor, record):
     engine = start_engine(bus)
     monitor = Monitor(bus, "--keep-running", "--record", record)
     try:
-        wait_for("three samples", lambda: len(record_rows(record)) >= 3)
+        wait_for("samples past world time 40", lambda: old_world_past_40(record))
         bus.stop()
         engine.wait(LIMIT)  # the simulator leaves with its bus
         wait_for("the failure line", lambda: monitor.said(FAILURE_LINE))
@@ -271,7 +278,7 @@ def bus_restarted(bus, monitor, record):
         os.unlink(bus.socket)
         bus.start()
         back_at = time.monotonic()
-        engine = start_engine(bus)
+        engine = start_engine(bus, rate=1)
         wait_for("a sample over the new bus", lambda: sampled_again(record, before))
         print(f"  sampling again {time.monotonic() - back_at:.2f} s after the new bus came")
         check_one_run_stepping_back(record, before)
