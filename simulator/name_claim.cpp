@@ -7,7 +7,7 @@ namespace velmora {
 
 namespace {
 
-// RequestName's flag and answers (the D-Bus specification's values).
+// RequestName's flag and answers, as the bus daemon numbers them.
 constexpr uint kDoNotQueue = 4;
 constexpr uint kPrimaryOwner = 1;
 constexpr uint kInQueue = 2;
