@@ -233,9 +233,9 @@ TEST_F(BusQueryTest, ActivatedServerAnswersAQueryWithTheContractsSignatures) {
                                       "DestroyCommand(i)"}));
 }
 
-// The query that activates the engine waits as long as the engine takes to start (here 7 s,
-// past the 5 s of a call), and says that it waits; the calls after it keep the 5 s timeout.
-// An engine that fails to start gives the usual failure of construction.
+// The query that activates the engine waits as long as the engine takes to start (here until
+// a second past the 5 s of a call has gone by), and says that it waits; the calls after it keep
+// the 5 s timeout. An engine that fails to start gives the usual failure of construction.
 TEST_F(BusQueryTest, ActivationWaitsForAnEngineThatStartsSlowly) {
   struct Row {
     const char* what;
@@ -243,9 +243,9 @@ TEST_F(BusQueryTest, ActivationWaitsForAnEngineThatStartsSlowly) {
     bool created;
   };
   const Row rows[] = {
-      {"exits after 1 s without owning it", "/bin/sh -c \"sleep 1; exit 3\"", false},
-      {"owns its name after 7 s",
-       std::string("/bin/sh -c \"sleep 7; exec ") + CONTRACT_SERVER_PATH + "\"", true},
+      {"exits without owning it", "/bin/sh -c \"exit 3\"", false},
+      {"owns its name once a call's timeout has passed", bus_->GatedExec(CONTRACT_SERVER_PATH),
+       true},
   };  // the one that starts comes last: it stays running
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -255,8 +255,13 @@ TEST_F(BusQueryTest, ActivationWaitsForAnEngineThatStartsSlowly) {
     std::optional<engine::CMacro> macro;
     std::optional<core::Error> error;
     {
-      const platform::ScopedActivationWatch watching(
-          [&told](bool waiting) { told.push_back(waiting); });
+      // The gated engine is let go a second after the call's own timeout, so that only a wait
+      // past that timeout can see it; the event loop runs while the activation waits.
+      const platform::ScopedActivationWatch watching([&](bool waiting) {
+        told.push_back(waiting);
+        if (waiting && row.created)
+          QTimer::singleShot(platform::kBusCallTimeoutMs + 1000, [this] { bus_->OpenGate(); });
+      });
       error = testsupport::ErrorThrownBy([&] { macro.emplace(); });
     }
     EXPECT_EQ(told, (std::vector<bool>{true, false}));

@@ -96,6 +96,15 @@ void PrivateBus::AddService(const std::string& name, const std::string& exec) co
   out << "[D-BUS Service]\nName=" << name << "\nExec=" << exec << "\n";
 }
 
+std::string PrivateBus::GatedExec(const std::string& program) const {
+  return "/bin/sh -c \"for i in $(seq 300); do [ -e " + folder_ + "/gate ] && exec " + program +
+         "; sleep 0.1; done; exit 1\"";
+}
+
+void PrivateBus::OpenGate() const {
+  std::ofstream(folder_ + "/gate").close();
+}
+
 void PrivateBus::Stop() {
   if (daemon_ <= 0)
     return;

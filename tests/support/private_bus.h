@@ -28,6 +28,11 @@ class PrivateBus {
   const std::string& Folder() const { return folder_; }
   // Writes NAME.service so the bus can activate NAME by running `exec`.
   void AddService(const std::string& name, const std::string& exec) const;
+  // An `exec` for AddService that stands for an engine slow to start, for as long as the test
+  // wants: it runs `program` once OpenGate() has been called, and ends without it, never having
+  // started, if that has not happened within 30 s.
+  std::string GatedExec(const std::string& program) const;
+  void OpenGate() const;
   // Stops the daemon now (a test of what happens when the bus goes away).
   void Stop();
 

@@ -1,5 +1,6 @@
 // A whole Form1 while its first query waits for the bus to start a slow engine: velmora-sim
-// behind a service whose Exec takes 7 s before the engine owns its name, on a private bus.
+// behind a service that starts it only once the test has seen the window wait, on a private
+// bus.
 #include <QCursor>
 #include <QPushButton>
 #include <QTest>
@@ -22,7 +23,7 @@ namespace {
 
 TEST(EngineStart, TheWindowShowsThatItWaitsWhileTheEngineStarts) {
   testsupport::PrivateBus bus;
-  bus.AddService("ZEB2.OLE", std::string("/bin/sh -c \"sleep 7; exec ") + VELMORA_SIM_PATH + "\"");
+  bus.AddService("ZEB2.OLE", bus.GatedExec(VELMORA_SIM_PATH));
   platform::InstallSessionBusAutomation();
   testsupport::RecordingMessageBox box;
   platform::ScopedMessageBox installed(box);
@@ -40,10 +41,19 @@ TEST(EngineStart, TheWindowShowsThatItWaitsWhileTheEngineStarts) {
   const std::string idle = description();
   Qt::CursorShape cursorMeanwhile = Qt::ArrowCursor;
   std::string descriptionMeanwhile;
-  QTimer::singleShot(2000, [&] {
+  // While the query waits, the window is looked at every 50 ms; once it shows the wait (or
+  // after 10 s without, so that the test ends and says so), the engine may start.
+  QTimer look;
+  int looks = 0;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (cursor() != Qt::BusyCursor && ++looks < 200)
+      return;
     cursorMeanwhile = cursor();
     descriptionMeanwhile = description();
+    look.stop();
+    bus.OpenGate();
   });
+  look.start(50);
   form.Start->click();
   ASSERT_TRUE(ticks.Tick());  // the first query: it activates the engine
 
