@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "simulator/work_clock.h"
+
 namespace velmora {
 
 namespace {
@@ -143,10 +145,10 @@ void EngineService::Turn() {
   if (next->work) {
     waiting_.ChargePopped(owner, Serve(next->call, next->work));
   } else {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = velmora::WorkClock::Now();
     const bool answered = Slice(*next);
     const auto cost = std::chrono::duration_cast<velmora::FairQueue<Pending>::Cost>(
-        std::chrono::steady_clock::now() - start);
+        velmora::WorkClock::Now() - start);
     if (answered)
       waiting_.ChargePopped(owner, cost);
     else
@@ -159,10 +161,10 @@ void EngineService::Turn() {
 velmora::FairQueue<EngineService::Pending>::Cost EngineService::Serve(const QDBusMessage& call,
                                                                       const Work& work) {
   // The answer's marshalling is part of the cost: for a large reply it is most of it.
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = velmora::WorkClock::Now();
   Answer(call, work(call));
-  return std::chrono::duration_cast<velmora::FairQueue<Pending>::Cost>(
-      std::chrono::steady_clock::now() - start);
+  return std::chrono::duration_cast<velmora::FairQueue<Pending>::Cost>(velmora::WorkClock::Now() -
+                                                                       start);
 }
 
 bool EngineService::Slice(Pending& request) {
