@@ -185,11 +185,16 @@ class BusQueryTest : public ::testing::Test {
       execl(CONTRACT_SERVER_PATH, CONTRACT_SERVER_PATH, option, static_cast<char*>(nullptr));
       _exit(127);
     }
-    // A sanitizer build on a busy machine takes seconds to start.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!NameHasOwner(bus) && std::chrono::steady_clock::now() < deadline)
+    // Until it owns the name or has ended. A sanitizer build on a machine whose every core is
+    // busy can take many seconds to start, so the limit only bounds a server that hangs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int status = 0;
+    while (!NameHasOwner(bus) && std::chrono::steady_clock::now() < deadline) {
+      ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0)
+          << "the contract server ended before it owned its name, status " << status;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(NameHasOwner(bus)) << "the contract server did not own its name within 20 s";
+    }
+    ASSERT_TRUE(NameHasOwner(bus)) << "the contract server did not own its name within 120 s";
   }
 
   static bool NameHasOwner(const QDBusConnection& bus = QDBusConnection::sessionBus()) {
