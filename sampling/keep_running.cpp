@@ -1,6 +1,8 @@
 #include "sampling/keep_running.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "platform/message_box.h"
@@ -18,7 +20,7 @@ class KeptBoxes final : public platform::MessageBox {
 }  // namespace
 
 KeepRunning::KeepRunning(Listener& listener, Log log)
-    : listeners_{&listener},
+    : listener_(listener),
       log_(log ? std::move(log) : Log([](std::string_view line) { platform::LogStop(line); })) {}
 
 void KeepRunning::Tick(const std::function<void()>& tick) {
@@ -34,15 +36,13 @@ void KeepRunning::Tick(const std::function<void()>& tick) {
       wait_.Failed();
       if (const auto line = episodes_.Failed(error, kept.texts))
         log_(*line);
-      for (Listener* listener : listeners_)
-        listener->EngineFailed(error, episodes_.Reason());
+      listener_.EngineFailed(error, episodes_.Reason());
       return;
     }
   }
   wait_.Succeeded();
   episodes_.Answered();
-  for (Listener* listener : listeners_)
-    listener->EngineAnswered();
+  listener_.EngineAnswered();
   for (const std::string& text : kept.texts)
     shown.ShowStop(text);
 }

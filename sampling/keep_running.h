@@ -3,7 +3,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "sampling/failure_episodes.h"
 #include "sampling/retry_wait.h"
@@ -21,7 +20,7 @@ namespace sampling {
 // which is not passed on) on the box that was installed before.
 class KeepRunning {
  public:
-  // Told of every try, for what the window shows and the figures count.
+  // Told of every try, for what the window shows.
   class Listener {
    public:
     virtual ~Listener() = default;
@@ -34,10 +33,6 @@ class KeepRunning {
 
   explicit KeepRunning(Listener& listener, Log log = {});
 
-  // From now on `listener` is told of every try too, after those told before (the figures,
-  // beside the window).
-  void Tell(Listener& listener) { listeners_.push_back(&listener); }
-
   // One tick: runs `tick` unless a wait after a failure runs. A core::Error from it is a failed
   // try; any other exception goes on to the caller.
   void Tick(const std::function<void()>& tick);
@@ -46,7 +41,7 @@ class KeepRunning {
   const RetryWait& Wait() const { return wait_; }
 
  private:
-  std::vector<Listener*> listeners_;
+  Listener& listener_;
   Log log_;
   FailureEpisodes episodes_;
   RetryWait wait_;

@@ -69,7 +69,7 @@ TEST(RetryWait, AnEngineThatIsBackIsTriedWithinTheLongestWait) {
   }
 }
 
-// Keeps what a monitor that keeps running tells the window and the figures.
+// Keeps what a monitor that keeps running tells the window.
 struct Told final : sampling::KeepRunning::Listener {
   void EngineAnswered() override { events.push_back("answered"); }
   void EngineFailed(const core::Error& error, const std::string& reason) override {
@@ -79,8 +79,6 @@ struct Told final : sampling::KeepRunning::Listener {
 };
 
 struct Rig {
-  Rig() { keep.Tell(alsoTold); }
-
   // One tick; `fail` makes it show the link's box and fail as a query that found no engine.
   void Tick(bool fail) {
     keep.Tick([fail] {
@@ -96,7 +94,6 @@ struct Rig {
   Told told;
   std::vector<std::string> lines;
   sampling::KeepRunning keep{told, [this](std::string_view line) { lines.emplace_back(line); }};
-  Told alsoTold;  // told through Tell, after `told`
 };
 
 TEST(KeepRunning, AFailureEpisodeIsOneLineAndNoBoxHoweverManyTriesFail) {
@@ -119,8 +116,6 @@ TEST(KeepRunning, AFailureEpisodeIsOneLineAndNoBoxHoweverManyTriesFail) {
   ASSERT_EQ(rig.told.events.size(), 9u);
   EXPECT_EQ(rig.told.events[0], "answered");
   EXPECT_EQ(rig.told.events[1], std::string("failed 429: ") + kReason);
-
-  EXPECT_EQ(rig.alsoTold.events, rig.told.events);
 
   // The engine answers: the episode is over, and the next failure begins another.
   for (int tick = 0; tick < RetryWait::kMaxRetryTicks; ++tick)
