@@ -11,34 +11,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/metrics/tick_figures.h"
 #include "metrics/metrics_exporter.h"
 #include "metrics/monitor_figures.h"
 #include "metrics/process_figures.h"
 
 namespace {
 
-using sampling::CellValue;
-
-// Figures as a monitor has them after a while: every family present.
-void Fill(metrics::MonitorFigures& figures, int n) {
-  sampling::ReadingsTable readings;
-  for (int row = 0; row < sampling::kReadingRows; ++row)
-    readings[row] = {CellValue::Number(row), CellValue::Text("5000"), CellValue::Text("5")};
-  figures.SetMonitoring(true);
-  figures.CountTick();
-  figures.ObserveQuery(std::chrono::microseconds(700 + n % 100));
-  figures.TakeSample(n, readings,
-                     {CellValue::Number(45), CellValue::Number(50000), CellValue::Number(50)},
-                     std::chrono::system_clock::now());
-  figures.EngineAnswered();
-}
+using bench::TickWithASample;
 
 void ExpositionAfterAChange(benchmark::State& state) {
   metrics::MonitorFigures figures;
   figures.SetEngineLocation({});
   int n = 0;
   for (auto _ : state) {
-    Fill(figures, ++n);
+    TickWithASample(figures, ++n);
     benchmark::DoNotOptimize(figures.Exposition());
   }
 }
@@ -46,7 +33,7 @@ BENCHMARK(ExpositionAfterAChange);
 
 void ExpositionKept(benchmark::State& state) {
   metrics::MonitorFigures figures;
-  Fill(figures, 1);
+  TickWithASample(figures, 1);
   for (auto _ : state)
     benchmark::DoNotOptimize(figures.Exposition());
 }
@@ -84,7 +71,7 @@ void ScrapeOverLoopback(benchmark::State& state) {
   char buffer[65536];
   int n = 0;
   for (auto _ : state) {
-    Fill(figures, ++n);
+    TickWithASample(figures, ++n);
     if (::write(client, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
       break;
     // The answer ends with the process figures' last line.
