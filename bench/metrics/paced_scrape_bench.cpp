@@ -10,7 +10,8 @@
 //   + the process's figures  and this process's figures read from /proc, as the monitor serves
 //                            (what the exporter's thread costs the monitor)
 //
-// Each on a kept connection, as Prometheus scrapes. Prints the answering thread's CPU per
+// Each on a kept connection, as Prometheus scrapes (connected again when the server has closed
+// it as idle, and that counted). Prints the answering thread's CPU per
 // scrape, to the nanosecond (its schedstat), and what it comes to in a second at that pace.
 // Run: metrics_paced_scrape_bench [SCRAPES] [PER_SECOND]   (default 100 at 10 a second)
 #include <arpa/inet.h>
@@ -114,9 +115,15 @@ struct Pace {
 // thread's CPU per scrape.
 void Measure(const char* what, int port, long tid, const Pace& pace,
              const std::function<void(int)>& before) {
-  const int client = ConnectTo(port);
   const std::string request =
       "GET /metrics HTTP/1.1\r\nHost: bench\r\nAccept: text/plain\r\nUser-Agent: bench\r\n\r\n";
+  int client = ConnectTo(port);
+  const auto exchange = [&] {
+    return client >= 0 &&
+           ::send(client, request.data(), request.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(request.size()) &&
+           ReadAnswer(client);
+  };
   const auto gap = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(1.0 / pace.perSecond));
   long long used = 0;
@@ -128,9 +135,13 @@ void Measure(const char* what, int port, long tid, const Pace& pace,
     next += gap;
     before(n);
     const long long start = RunTime(tid);
-    whole =
-        ::write(client, request.data(), request.size()) == static_cast<ssize_t>(request.size()) &&
-        ReadAnswer(client);
+    whole = exchange();
+    if (!whole) {
+      // Closed by the server as idle (a slow pace): connected again, as a scraper would.
+      ::close(client);
+      client = ConnectTo(port);
+      whole = exchange();
+    }
     if (n > 0)
       used += RunTime(tid) - start;
   }
