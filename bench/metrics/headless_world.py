@@ -13,6 +13,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "support"))
+import child_processes  # noqa: E402
 import private_bus  # noqa: E402
 from loopback_port import free_port  # noqa: E402,F401
 
@@ -60,12 +61,5 @@ class HeadlessWorld:
         return monitor
 
     def __exit__(self, *_):
-        for child in reversed(self.children):
-            if child.poll() is None:
-                child.terminate()
-                try:
-                    child.wait(10)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-                    child.wait()
+        child_processes.stop(self.children, 10)
         shutil.rmtree(self.work, ignore_errors=True)

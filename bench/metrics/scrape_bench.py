@@ -35,6 +35,7 @@ if os.environ.get("TAVREL_SCRAPE_BENCH_SESSION") != "1":
 
 sys.path.insert(0, os.path.join(HERE, "..", "window"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "support"))
+import child_processes  # noqa: E402
 from loopback_port import free_port  # noqa: E402
 try:
     from wm_ping import PingTimer  # noqa: E402
@@ -134,11 +135,4 @@ try:
     if pings.errors:
         print(f"X errors while pinging: {len(pings.errors)} (first: {pings.errors[0]})")
 finally:
-    for process in monitors.values():
-        if process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+    child_processes.stop(list(monitors.values()))

@@ -23,6 +23,7 @@ import urllib.parse
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import child_processes  # noqa: E402
 import private_bus  # noqa: E402
 from loopback_port import free_port  # noqa: E402
 
@@ -39,14 +40,7 @@ SEEDS = (7, 11)
 
 
 def stop_all():
-    for child in reversed(children):
-        if child.poll() is None:
-            child.terminate()
-            try:
-                child.wait(10)
-            except subprocess.TimeoutExpired:
-                child.kill()
-                child.wait()
+    child_processes.stop(children, 10)
     shutil.rmtree(work, ignore_errors=True)
 
 

@@ -9,12 +9,12 @@ and root's ~/.ssh is never touched."""
 import os
 import pwd
 import shutil
-import signal
 import socket
 import subprocess
 import tempfile
 import time
 
+import child_processes  # beside this file
 import private_bus  # beside this file
 from loopback_port import free_port  # beside this file
 
@@ -35,14 +35,7 @@ def _wait(what, ready, seconds):
 
 def stop(children):
     """Ends `children`, last first: SIGTERM, then SIGKILL after 5 s."""
-    for child in reversed(children):
-        if child.poll() is None:
-            child.send_signal(signal.SIGTERM)
-            try:
-                child.wait(5)
-            except subprocess.TimeoutExpired:
-                child.kill()
-                child.wait()
+    child_processes.stop(children, 5)
 
 
 def _answers(port):
