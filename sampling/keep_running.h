@@ -38,7 +38,6 @@ class KeepRunning {
   void Tick(const std::function<void()>& tick);
 
   const FailureEpisodes& Episodes() const { return episodes_; }
-  const RetryWait& Wait() const { return wait_; }
 
  private:
   Listener& listener_;

@@ -20,11 +20,8 @@ class RetryWait {
   // The try succeeded: the next tick tries again, and the next failure waits as the first.
   void Succeeded();
 
-  // The ticks from the latest failure to the next try; 1 (the next tick) while none failed.
-  std::int32_t Wait() const { return wait_; }
-
  private:
-  std::int32_t wait_ = 1;
+  std::int32_t wait_ = 1;  // the ticks from the latest failure to the next try
   std::int32_t skip_ = 0;  // ticks still to let pass without a try
 };
 

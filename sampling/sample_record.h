@@ -8,11 +8,8 @@
 #include <string_view>
 
 #include "core/or_message.h"
+#include "platform/posix/nonblocking_writer.h"
 #include "sampling/record_rows.h"
-
-namespace platform {
-class NonBlockingWriter;
-}
 
 namespace sampling {
 
@@ -36,7 +33,7 @@ std::string UndeliveredRows(std::size_t rows);
 // SIGPIPE must be ignored by the program, so that a reader that went away is an error here.
 class RecordFile {
  public:
-  static constexpr std::string_view kStandardOutput = "-";
+  static constexpr std::string_view kStandardOutput = platform::NonBlockingWriter::kStandardOutput;
   // 100 s of samples at ten a second.
   static constexpr std::size_t kBacklogRows = 1000;
 

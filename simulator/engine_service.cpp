@@ -187,17 +187,15 @@ bool EngineService::Slice(Pending& request) {
     // Built and sent on the sender's thread; the run counts as under way until its answer has
     // gone, so that no more large replies wait than runs may be under way. Later answers of
     // the same connection follow it there, in order.
-    ++sending_[owner];
     auto ticket = std::make_shared<velmora::RunAdmission::Ticket>(std::move(running.ticket));
     request.running.reset();
-    sender_.Send(
+    SendOnSenderThread(
+        owner,
         [this, call = request.call, handle, reply = std::move(reply)]() mutable {
           return RequestAnswer(call, handle, std::move(reply));
         },
-        [this, owner, ticket]() mutable {
+        [this, ticket]() mutable {
           ticket.reset();
-          if (--sending_[owner] == 0)
-            sending_.erase(owner);
           if (!waiting_.Empty())
             PostTurn();
         });
@@ -338,15 +336,22 @@ void EngineService::Answer(const QDBusMessage& call, const QDBusMessage& answer)
       return;
     }
     // Behind an answer of the same connection still on the sender's thread.
-    ++sending_[owner];
-    sender_.Send([answer] { return answer; },
-                 [this, owner] {
-                   if (--sending_[owner] == 0)
-                     sending_.erase(owner);
-                 });
+    SendOnSenderThread(owner, [answer] { return answer; }, {});
     return;
   }
   QTimer::singleShot(faults_.delay, this, [this, answer] { bus_.send(answer); });
+}
+
+void EngineService::SendOnSenderThread(const std::string& owner,
+                                       std::function<QDBusMessage()> build,
+                                       std::function<void()> sent) {
+  ++sending_[owner];
+  sender_.Send(std::move(build), [this, owner, sent = std::move(sent)]() mutable {
+    if (--sending_[owner] == 0)
+      sending_.erase(owner);
+    if (sent)
+      sent();
+  });
 }
 
 }  // namespace velmora

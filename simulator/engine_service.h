@@ -132,6 +132,10 @@ class EngineService : public QObject, protected QDBusContext {
   // Sends the answer to `call`, after the delay fault if any, and after the answers of the same
   // connection still on the sender's thread.
   void Answer(const QDBusMessage& call, const QDBusMessage& answer);
+  // Builds and sends an answer to a call of `owner` on the sender's thread, counted in sending_
+  // until it has gone; then runs `sent`, if any, in this thread.
+  void SendOnSenderThread(const std::string& owner, std::function<QDBusMessage()> build,
+                          std::function<void()> sent);
 
   QDBusConnection bus_;
   const velmora::World& world_;

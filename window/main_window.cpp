@@ -315,10 +315,9 @@ void Form1::Start_Click() {
   Start->setText(tr(poll_.Running() ? kStopCaption : kStartCaption));
 }
 
-sampling::KeepRunning& Form1::KeepRunning() {
+void Form1::KeepRunning() {
   sampling::KeepRunning::Listener& told = *this;
   keepRunning_ = std::make_unique<sampling::KeepRunning>(told);
-  return *keepRunning_;
 }
 
 void Form1::EngineAnswered() {

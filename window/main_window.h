@@ -86,8 +86,7 @@ class Form1 final : public QWidget, private sampling::KeepRunning::Listener {
   // From now on an engine that fails does not end the program: no box, one line on standard
   // error per failure episode, EngineNote shown while it lasts, and the engine tried again
   // after a growing wait (sampling::KeepRunning). Other errors still end it.
-  // Returns it, so that others can be told of every try as well.
-  sampling::KeepRunning& KeepRunning();
+  void KeepRunning();
 
   // The state, read by tests.
   const graph::SampleHistory& History() const { return history_; }
