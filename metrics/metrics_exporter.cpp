@@ -9,12 +9,12 @@
 #include <microhttpd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <optional>
 #include <utility>
 
 #include "core/translation.h"
+#include "metrics/listen_address.h"
 
 namespace metrics {
 namespace {
@@ -23,44 +23,6 @@ constexpr char kPath[] = "/metrics";
 constexpr char kContentType[] = "text/plain; version=0.0.4; charset=utf-8";
 constexpr char kNotFound[] = "Not found: the figures are at /metrics\n";
 constexpr char kNotAllowed[] = "Method not allowed: /metrics answers GET and HEAD\n";
-
-// A listening address in the form MetricsListenAddress gives: "A.B.C.D:PORT" or "[V6]:PORT".
-struct SocketAddress {
-  sockaddr_storage storage{};
-  socklen_t size = 0;
-  bool anyV6 = false;  // "[::]": IPv4 is served on it too
-};
-
-std::optional<SocketAddress> SocketAddressOf(const std::string& address) {
-  const std::size_t colon = address.rfind(':');
-  if (colon == std::string::npos)
-    return std::nullopt;
-  int port = 0;
-  const char* digits = address.data() + colon + 1;
-  const char* end = address.data() + address.size();
-  if (const auto [stop, failed] = std::from_chars(digits, end, port);
-      failed != std::errc() || stop != end || port < 0 || port > 65535)
-    return std::nullopt;
-  std::string host = address.substr(0, colon);
-  SocketAddress result;
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-    auto& v6 = reinterpret_cast<sockaddr_in6&>(result.storage);
-    v6.sin6_family = AF_INET6;
-    v6.sin6_port = htons(static_cast<std::uint16_t>(port));
-    if (inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &v6.sin6_addr) != 1)
-      return std::nullopt;
-    result.size = sizeof v6;
-    result.anyV6 = IN6_IS_ADDR_UNSPECIFIED(&v6.sin6_addr);
-  } else {
-    auto& v4 = reinterpret_cast<sockaddr_in&>(result.storage);
-    v4.sin_family = AF_INET;
-    v4.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (inet_pton(AF_INET, host.c_str(), &v4.sin_addr) != 1)
-      return std::nullopt;
-    result.size = sizeof v4;
-  }
-  return result;
-}
 
 // Why a socket could not listen, for the user: the common causes in words of their own.
 std::string Reason(int number) {
